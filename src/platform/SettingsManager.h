@@ -1,0 +1,69 @@
+#pragma once
+
+#include "LumoraExport.h"
+
+#include <map>
+#include <memory>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace Tavrel {
+namespace App {
+
+/// The application's key-value settings storage, as the capture settings
+/// library sees it. Every getter returns the value stored under the key, or
+/// the given default when the key holds none. Setters store the value at once;
+/// a manager that cannot keep a value reports that by throwing.
+class LUMORA_EXPORT ISettingsManager
+{
+public:
+    virtual ~ISettingsManager();
+
+    virtual void SetBool(const std::string& key, bool value) = 0;
+    virtual void SetInt(const std::string& key, int value) = 0;
+    virtual void SetString(const std::string& key, const std::string& value) = 0;
+    virtual void SetBytes(const std::string& key, const std::vector<unsigned char>& value) = 0;
+    virtual void SetDouble(const std::string& key, double value) = 0;
+
+    virtual bool GetBool(const std::string& key, bool defaultValue) const = 0;
+    virtual int GetInt(const std::string& key, int defaultValue) const = 0;
+    virtual std::string GetString(const std::string& key, const std::string& defaultValue) const = 0;
+    virtual std::vector<unsigned char> GetBytes(const std::string& key,
+                                                const std::vector<unsigned char>& defaultValue) const = 0;
+    virtual double GetDouble(const std::string& key, double defaultValue) const = 0;
+};
+
+/// A settings manager that keeps everything in memory. Every operation is
+/// virtual so that tests can derive from it to count, order or fail writes.
+/// A value read with another type than it was written with reads as the
+/// default.
+class LUMORA_EXPORT MemorySettingsManager : public ISettingsManager
+{
+public:
+    MemorySettingsManager();
+    ~MemorySettingsManager() override;
+
+    void SetBool(const std::string& key, bool value) override;
+    void SetInt(const std::string& key, int value) override;
+    void SetString(const std::string& key, const std::string& value) override;
+    void SetBytes(const std::string& key, const std::vector<unsigned char>& value) override;
+    void SetDouble(const std::string& key, double value) override;
+
+    bool GetBool(const std::string& key, bool defaultValue) const override;
+    int GetInt(const std::string& key, int defaultValue) const override;
+    std::string GetString(const std::string& key, const std::string& defaultValue) const override;
+    std::vector<unsigned char> GetBytes(const std::string& key,
+                                        const std::vector<unsigned char>& defaultValue) const override;
+    double GetDouble(const std::string& key, double defaultValue) const override;
+
+    /// Whether any value is stored under the key.
+    virtual bool Contains(const std::string& key) const;
+
+private:
+    using Value = std::variant<bool, int, std::string, std::vector<unsigned char>, double>;
+    std::map<std::string, Value> values;
+};
+
+}  // namespace App
+}  // namespace Tavrel
