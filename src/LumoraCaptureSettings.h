@@ -3,3 +3,14 @@
 // Everything the capture settings library offers, in one include.
 
 #include "platform/SettingsManager.h"
+#include "model/CaptureMode.h"
+#include "model/CapturePreset.h"
+#include "model/CaptureSettings.h"
+#include "model/DeviceTypeId.h"
+#include "model/FrameSizeId.h"
+#include "model/PIPWebCamPos.h"
+#include "model/Seconds.h"
+#include "model/StdStringMetaType.h"
+#include "model/TypeRecordKeystrokes.h"
+#include "model/VideoCaptureMethod.h"
+#include "model/VideoCodecId.h"
