@@ -1,0 +1,233 @@
+#pragma once
+
+#include "LumoraExport.h"
+#include "core/StreamVersion.h"
+#include "platform/SettingsManager.h"
+
+#include <QByteArray>
+#include <QColor>
+#include <QDataStream>
+#include <QList>
+#include <QRect>
+#include <QSize>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+namespace Tavrel {
+namespace App {
+
+/// Holds a share of the application's settings manager for whatever derives
+/// from it.
+class LUMORA_EXPORT SettingsManagerKeeper
+{
+public:
+    virtual ~SettingsManagerKeeper();
+
+    void setSettingsManager(std::shared_ptr<ISettingsManager> manager)
+    {
+        settingsManager = std::move(manager);
+    }
+    const std::shared_ptr<ISettingsManager>& getSettingsManager() const { return settingsManager; }
+
+protected:
+    std::shared_ptr<ISettingsManager> settingsManager;
+};
+
+/// Turns a T into the bytes the settings manager keeps, and back. Stateless.
+/// Specialised per stored type; see below and beside the types that need one.
+template <class T>
+struct ByteArrayConverter;
+
+/// Byte for byte.
+template <>
+struct LUMORA_EXPORT ByteArrayConverter<QByteArray>
+{
+    std::vector<unsigned char> operator()(const QByteArray& value) const;
+    QByteArray operator()(const std::vector<unsigned char>& bytes) const;
+};
+
+/// Exactly Qt's stream form of T: no header, no magic, big-endian. Decoding
+/// starts from a default-constructed T, so bytes that are short or damaged
+/// give whatever Qt's reader left in it.
+template <class T>
+struct ByteArrayConverterQDataStreamSerializer
+{
+    std::vector<unsigned char> operator()(const T& value) const
+    {
+        QByteArray bytes;
+        {
+            QDataStream stream(&bytes, QIODevice::WriteOnly);
+            stream.setVersion(StoredStreamVersion);
+            stream << value;
+        }
+        return ByteArrayConverter<QByteArray>()(bytes);
+    }
+
+    T operator()(const std::vector<unsigned char>& bytes) const
+    {
+        const QByteArray data = ByteArrayConverter<QByteArray>()(bytes);
+        QDataStream stream(data);
+        stream.setVersion(StoredStreamVersion);
+        T value{};
+        stream >> value;
+        return value;
+    }
+};
+
+/// A qint32 count, then each rectangle as a length-prefixed byte array of its
+/// 16-byte stream form. A stored count larger than what follows reads the
+/// rectangles that are there and stops at the end of the data.
+template <>
+struct LUMORA_EXPORT ByteArrayConverter<QList<QRect>>
+{
+    std::vector<unsigned char> operator()(const QList<QRect>& value) const;
+    QList<QRect> operator()(const std::vector<unsigned char>& bytes) const;
+};
+
+/// Qt's stream form of a QStringList (a quint32 count, then the strings),
+/// read without trusting the count: Qt's own reader reserves whatever count it
+/// finds, which damaged data turns into an allocation failure.
+template <>
+struct LUMORA_EXPORT ByteArrayConverter<QStringList>
+{
+    std::vector<unsigned char> operator()(const QStringList& value) const;
+    QStringList operator()(const std::vector<unsigned char>& bytes) const;
+};
+
+namespace Detail {
+
+/// Which converter a serialized type goes through: Qt's own stream form for
+/// the simple Qt values, a dedicated ByteArrayConverter for everything else.
+template <class T>
+struct SettingsConverter
+{
+    using type = ByteArrayConverter<T>;
+};
+template <>
+struct SettingsConverter<QString>
+{
+    using type = ByteArrayConverterQDataStreamSerializer<QString>;
+};
+template <>
+struct SettingsConverter<QColor>
+{
+    using type = ByteArrayConverterQDataStreamSerializer<QColor>;
+};
+template <>
+struct SettingsConverter<QRect>
+{
+    using type = ByteArrayConverterQDataStreamSerializer<QRect>;
+};
+template <>
+struct SettingsConverter<QSize>
+{
+    using type = ByteArrayConverterQDataStreamSerializer<QSize>;
+};
+
+/// How a T reaches the settings manager. Types the manager stores directly
+/// have a specialisation; every other type is stored as bytes.
+template <class T>
+struct SettingsAccess
+{
+    using Converter = typename SettingsConverter<T>::type;
+
+    static T get(const ISettingsManager& manager, const std::string& key, const T& defaultValue)
+    {
+        const Converter converter;
+        return converter(manager.GetBytes(key, converter(defaultValue)));
+    }
+    static void set(ISettingsManager& manager, const std::string& key, const T& value)
+    {
+        manager.SetBytes(key, Converter()(value));
+    }
+};
+
+#define LUMORA_DIRECT_SETTINGS_ACCESS(Type, Getter, Setter)                                        \
+    template <>                                                                                    \
+    struct SettingsAccess<Type>                                                                    \
+    {                                                                                              \
+        static Type get(const ISettingsManager& manager, const std::string& key,                   \
+                        const Type& defaultValue)                                                  \
+        {                                                                                          \
+            return manager.Getter(key, defaultValue);                                              \
+        }                                                                                          \
+        static void set(ISettingsManager& manager, const std::string& key, const Type& value)      \
+        {                                                                                          \
+            manager.Setter(key, value);                                                            \
+        }                                                                                          \
+    };
+
+LUMORA_DIRECT_SETTINGS_ACCESS(bool, GetBool, SetBool)
+LUMORA_DIRECT_SETTINGS_ACCESS(int, GetInt, SetInt)
+LUMORA_DIRECT_SETTINGS_ACCESS(std::string, GetString, SetString)
+LUMORA_DIRECT_SETTINGS_ACCESS(double, GetDouble, SetDouble)
+LUMORA_DIRECT_SETTINGS_ACCESS(std::vector<unsigned char>, GetBytes, SetBytes)
+
+#undef LUMORA_DIRECT_SETTINGS_ACCESS
+
+}  // namespace Detail
+
+/// One persisted setting: a key and a typed default over the settings
+/// manager. Nothing is cached: every get reads the manager, every write goes
+/// to it at once.
+template <class T>
+class SettingsWrapper : public SettingsManagerKeeper
+{
+public:
+    SettingsWrapper(const std::shared_ptr<ISettingsManager>& manager, const std::string& key,
+                    const T& defaultValue)
+        : defaultValue(defaultValue), key(key)
+    {
+        settingsManager = manager;
+    }
+
+    /// Byte-vector settings only: the manager is assigned later, through
+    /// setSettingsManager, before the first get or forceSet.
+    template <class U = T,
+              class = std::enable_if_t<std::is_same<U, std::vector<unsigned char>>::value>>
+    SettingsWrapper(const std::string& key, const T& defaultValue)
+        : defaultValue(defaultValue), key(key)
+    {
+    }
+
+    /// The stored value, or the default when none is stored. For types
+    /// stored as bytes that default has been through one encoding.
+    T get() const
+    {
+        const std::shared_ptr<ISettingsManager> manager = settingsManager;
+        return Detail::SettingsAccess<T>::get(*manager, key, defaultValue);
+    }
+
+    /// Writes only when the stored value differs (by T's own ==; a NaN
+    /// always differs). Returns whether it wrote.
+    bool set(const T& value)
+    {
+        if (get() == value) {
+            return false;
+        }
+        forceSet(value);
+        return true;
+    }
+
+    /// Writes unconditionally.
+    void forceSet(const T& value)
+    {
+        const std::shared_ptr<ISettingsManager> manager = settingsManager;
+        Detail::SettingsAccess<T>::set(*manager, key, value);
+    }
+
+    const std::string& getKey() const { return key; }
+    const T& getDefault() const { return defaultValue; }
+
+private:
+    T defaultValue;
+    std::string key;
+};
+
+}  // namespace App
+}  // namespace Tavrel
