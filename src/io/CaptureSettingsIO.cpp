@@ -1,0 +1,206 @@
+#include "io/CaptureSettingsNames_p.h"
+
+#include <QMap>
+
+namespace Tavrel {
+namespace Lumora {
+
+namespace {
+
+// Name tables. The names are written into streams and accepted as text, so
+// they are stored data: never rename a row. Each table lists its rows in
+// ascending numeric order; the lookups walk them in that order.
+
+using AudIO::AudioQuality;
+
+// clang-format off
+const QMap<AudioQuality, QByteArray> audioQualityNames = {
+    {AudioQuality::AQ_11_MONO_16BIT,   "11_MONO_16BIT"},
+    {AudioQuality::AQ_11_STEREO_16BIT, "11_STEREO_16BIT"},
+    {AudioQuality::AQ_22_MONO_16BIT,   "22_MONO_16BIT"},
+    {AudioQuality::AQ_22_STEREO_16BIT, "22_STEREO_16BIT"},
+    {AudioQuality::AQ_44_MONO_16BIT,   "44_MONO_16BIT"},
+    {AudioQuality::AQ_44_STEREO_16BIT, "44_STEREO_16BIT"},
+    {AudioQuality::AQ_48_MONO_16BIT,   "48_MONO_16BIT"},
+    {AudioQuality::AQ_48_STEREO_16BIT, "48_STEREO_16BIT"},
+    {AudioQuality::AQ_96_MONO_16BIT,   "96_MONO_16BIT"},
+    {AudioQuality::AQ_96_STEREO_16BIT, "96_STEREO_16BIT"},
+};
+
+const QMap<CaptureMode, QByteArray> captureModeNames = {
+    {CaptureMode::INVALID, "INVALID"},
+    {CaptureMode::MOVIE,   "MOVIE"},
+    {CaptureMode::IMAGE,   "IMAGE"},
+};
+
+const QMap<VideoCodecId, QByteArray> videoCodecIdNames = {
+    {VideoCodecId::INVALID, "INVALID"},
+    {VideoCodecId::H264,    "H264"},
+    {VideoCodecId::MJPEG,   "MJPEG"},
+};
+
+const QMap<FrameSizeId, QByteArray> frameSizeIdNames = {
+    {FrameSizeId::ORIGIN,  "ORIGIN"},
+    {FrameSizeId::HALF,    "HALF"},
+    {FrameSizeId::QUARTER, "QUARTER"},
+};
+
+const QMap<PIPWebCamPos, QByteArray> pipWebCamPosNames = {
+    {PIPWebCamPos::TOP_RIGHT,    "TOP_RIGHT"},
+    {PIPWebCamPos::BOTTOM_RIGHT, "BOTTOM_RIGHT"},
+    {PIPWebCamPos::BOTTOM_LEFT,  "BOTTOM_LEFT"},
+    {PIPWebCamPos::TOP_LEFT,     "TOP_LEFT"},
+};
+
+const QMap<TypeRecordKeystrokes, QByteArray> typeRecordKeystrokesNames = {
+    {TypeRecordKeystrokes::CAPTURE_DISABLED,       "CAPTURE_DISABLED"},
+    {TypeRecordKeystrokes::CAPTURE_ALL_KEYSTROKES, "CAPTURE_ALL_KEYSTROKES"},
+    {TypeRecordKeystrokes::CAPTURE_HOTKEYS,        "CAPTURE_HOTKEYS"},
+};
+
+const QMap<VideoCaptureMethod, QByteArray> videoCaptureMethodNames = {
+    {VideoCaptureMethod::DEFAULT, "DEFAULT"},
+    {VideoCaptureMethod::DIRECTX, "DIRECTX"},
+    {VideoCaptureMethod::GDI,     "GDI"},
+};
+
+// Keyed by single flags; NONE (0) is a row so that it has a name, but it
+// never matches a flag set.
+const QMap<CapturePreset::Modifier, QByteArray> capturePresetModifierNames = {
+    {CapturePreset::NONE,              "NONE"},
+    {CapturePreset::INVALID,           "INVALID"},
+    {CapturePreset::MANUAL,            "MANUAL"},
+    {CapturePreset::SELECT_REGION,     "SELECT_REGION"},
+    {CapturePreset::SCROLL_REGION,     "SCROLL_REGION"},
+    {CapturePreset::SELECT_FULLSCREEN, "SELECT_FULLSCREEN"},
+    {CapturePreset::REPLACE_EFFECTS,   "REPLACE_EFFECTS"},
+};
+// clang-format on
+
+template <typename Enum>
+QByteArray NameOf(const QMap<Enum, QByteArray>& table, Enum value)
+{
+    return table.value(value);
+}
+
+template <typename Enum>
+Enum ValueOf(const QMap<Enum, QByteArray>& table, const QByteArray& name, Enum fallback)
+{
+    // QByteArray equality is exact: equal lengths and equal bytes.
+    for (auto it = table.cbegin(); it != table.cend(); ++it) {
+        if (it.value() == name) {
+            return it.key();
+        }
+    }
+    return fallback;
+}
+
+}  // namespace
+
+namespace Internal {
+
+QByteArray EnumToName(AudIO::AudioQuality value)
+{
+    return NameOf(audioQualityNames, value);
+}
+
+QByteArray EnumToName(CaptureMode value)
+{
+    return NameOf(captureModeNames, value);
+}
+
+QByteArray EnumToName(VideoCodecId value)
+{
+    return NameOf(videoCodecIdNames, value);
+}
+
+QByteArray EnumToName(FrameSizeId value)
+{
+    return NameOf(frameSizeIdNames, value);
+}
+
+QByteArray EnumToName(PIPWebCamPos value)
+{
+    return NameOf(pipWebCamPosNames, value);
+}
+
+QByteArray EnumToName(TypeRecordKeystrokes value)
+{
+    return NameOf(typeRecordKeystrokesNames, value);
+}
+
+QByteArray EnumToName(VideoCaptureMethod value)
+{
+    return NameOf(videoCaptureMethodNames, value);
+}
+
+QByteArray EnumToName(CapturePreset::Modifier value)
+{
+    return NameOf(capturePresetModifierNames, value);
+}
+
+AudIO::AudioQuality NameToEnum(const QByteArray& name, AudIO::AudioQuality fallback)
+{
+    return ValueOf(audioQualityNames, name, fallback);
+}
+
+CaptureMode NameToEnum(const QByteArray& name, CaptureMode fallback)
+{
+    return ValueOf(captureModeNames, name, fallback);
+}
+
+VideoCodecId NameToEnum(const QByteArray& name, VideoCodecId fallback)
+{
+    return ValueOf(videoCodecIdNames, name, fallback);
+}
+
+FrameSizeId NameToEnum(const QByteArray& name, FrameSizeId fallback)
+{
+    return ValueOf(frameSizeIdNames, name, fallback);
+}
+
+PIPWebCamPos NameToEnum(const QByteArray& name, PIPWebCamPos fallback)
+{
+    return ValueOf(pipWebCamPosNames, name, fallback);
+}
+
+TypeRecordKeystrokes NameToEnum(const QByteArray& name, TypeRecordKeystrokes fallback)
+{
+    return ValueOf(typeRecordKeystrokesNames, name, fallback);
+}
+
+VideoCaptureMethod NameToEnum(const QByteArray& name, VideoCaptureMethod fallback)
+{
+    return ValueOf(videoCaptureMethodNames, name, fallback);
+}
+
+CapturePreset::Modifier NameToEnum(const QByteArray& name, CapturePreset::Modifier fallback)
+{
+    return ValueOf(capturePresetModifierNames, name, fallback);
+}
+
+QList<QByteArray> ModifiersToNames(CapturePreset::Modifiers modifiers)
+{
+    QList<QByteArray> names;
+    for (auto it = capturePresetModifierNames.cbegin(); it != capturePresetModifierNames.cend();
+         ++it) {
+        if (modifiers & it.key()) {
+            names.append(it.value());
+        }
+    }
+    return names;
+}
+
+CapturePreset::Modifiers NamesToModifiers(const QList<QByteArray>& names)
+{
+    CapturePreset::Modifiers modifiers;
+    for (const QByteArray& name : names) {
+        modifiers |= NameToEnum(name, CapturePreset::NONE);
+    }
+    return modifiers;
+}
+
+}  // namespace Internal
+
+}  // namespace Lumora
+}  // namespace Tavrel
