@@ -27,8 +27,8 @@ public:
 
 SettingsManagerHolder* findHolder(QObject* app)
 {
-    const auto children = app->findChildren<QObject*>(QLatin1String(holderName),
-                                                       Qt::FindDirectChildrenOnly);
+    const auto children =
+        app->findChildren<QObject*>(QLatin1String(holderName), Qt::FindDirectChildrenOnly);
     for (QObject* child : children) {
         if (auto* holder = dynamic_cast<SettingsManagerHolder*>(child)) {
             return holder;

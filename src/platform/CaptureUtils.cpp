@@ -15,13 +15,17 @@ CaptureUtilities& installed()
 
 // On Linux and macOS builds of this library nobody gates input events for
 // us, so access counts as granted and a request has nothing to do.
-bool systemAccessGranted() { return true; }
+bool systemAccessGranted()
+{
+    return true;
+}
 void systemRequestAccess(AccessibilityType) {}
 
 bool systemIsWinVistaOrNewer()
 {
 #ifdef Q_OS_WIN
-    return QOperatingSystemVersion::current() >= QOperatingSystemVersion(QOperatingSystemVersion::Windows, 6, 0);
+    return QOperatingSystemVersion::current() >=
+           QOperatingSystemVersion(QOperatingSystemVersion::Windows, 6, 0);
 #else
     return false;
 #endif
@@ -66,7 +70,10 @@ bool IsWin8OrNewer()
     return fn ? fn() : systemIsWin8OrNewer();
 }
 
-void SetCaptureUtilities(CaptureUtilities utilities) { installed() = std::move(utilities); }
+void SetCaptureUtilities(CaptureUtilities utilities)
+{
+    installed() = std::move(utilities);
+}
 
 }  // namespace Lumora
 }  // namespace Tavrel

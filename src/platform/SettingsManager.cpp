@@ -25,17 +25,27 @@ ISettingsManager::~ISettingsManager() = default;
 MemorySettingsManager::MemorySettingsManager() = default;
 MemorySettingsManager::~MemorySettingsManager() = default;
 
-void MemorySettingsManager::SetBool(const std::string& key, bool value) { values[key] = value; }
-void MemorySettingsManager::SetInt(const std::string& key, int value) { values[key] = value; }
+void MemorySettingsManager::SetBool(const std::string& key, bool value)
+{
+    values[key] = value;
+}
+void MemorySettingsManager::SetInt(const std::string& key, int value)
+{
+    values[key] = value;
+}
 void MemorySettingsManager::SetString(const std::string& key, const std::string& value)
 {
     values[key] = value;
 }
-void MemorySettingsManager::SetBytes(const std::string& key, const std::vector<unsigned char>& value)
+void MemorySettingsManager::SetBytes(const std::string& key,
+                                     const std::vector<unsigned char>& value)
 {
     values[key] = value;
 }
-void MemorySettingsManager::SetDouble(const std::string& key, double value) { values[key] = value; }
+void MemorySettingsManager::SetDouble(const std::string& key, double value)
+{
+    values[key] = value;
+}
 
 bool MemorySettingsManager::GetBool(const std::string& key, bool defaultValue) const
 {

@@ -28,9 +28,10 @@ public:
 
     virtual bool GetBool(const std::string& key, bool defaultValue) const = 0;
     virtual int GetInt(const std::string& key, int defaultValue) const = 0;
-    virtual std::string GetString(const std::string& key, const std::string& defaultValue) const = 0;
-    virtual std::vector<unsigned char> GetBytes(const std::string& key,
-                                                const std::vector<unsigned char>& defaultValue) const = 0;
+    virtual std::string GetString(const std::string& key,
+                                  const std::string& defaultValue) const = 0;
+    virtual std::vector<unsigned char> GetBytes(
+        const std::string& key, const std::vector<unsigned char>& defaultValue) const = 0;
     virtual double GetDouble(const std::string& key, double defaultValue) const = 0;
 };
 
@@ -53,8 +54,8 @@ public:
     bool GetBool(const std::string& key, bool defaultValue) const override;
     int GetInt(const std::string& key, int defaultValue) const override;
     std::string GetString(const std::string& key, const std::string& defaultValue) const override;
-    std::vector<unsigned char> GetBytes(const std::string& key,
-                                        const std::vector<unsigned char>& defaultValue) const override;
+    std::vector<unsigned char> GetBytes(
+        const std::string& key, const std::vector<unsigned char>& defaultValue) const override;
     double GetDouble(const std::string& key, double defaultValue) const override;
 
     /// Whether any value is stored under the key.

@@ -69,7 +69,8 @@ std::vector<unsigned char> ByteArrayConverter<QStringList>::operator()(
     return ByteArrayConverter<QByteArray>()(data);
 }
 
-QStringList ByteArrayConverter<QStringList>::operator()(const std::vector<unsigned char>& bytes) const
+QStringList ByteArrayConverter<QStringList>::operator()(
+    const std::vector<unsigned char>& bytes) const
 {
     const QByteArray data = ByteArrayConverter<QByteArray>()(bytes);
     QDataStream stream(data);

@@ -147,19 +147,19 @@ struct SettingsAccess
     }
 };
 
-#define LUMORA_DIRECT_SETTINGS_ACCESS(Type, Getter, Setter)                                        \
-    template <>                                                                                    \
-    struct SettingsAccess<Type>                                                                    \
-    {                                                                                              \
-        static Type get(const ISettingsManager& manager, const std::string& key,                   \
-                        const Type& defaultValue)                                                  \
-        {                                                                                          \
-            return manager.Getter(key, defaultValue);                                              \
-        }                                                                                          \
-        static void set(ISettingsManager& manager, const std::string& key, const Type& value)      \
-        {                                                                                          \
-            manager.Setter(key, value);                                                            \
-        }                                                                                          \
+#define LUMORA_DIRECT_SETTINGS_ACCESS(Type, Getter, Setter)                                   \
+    template <>                                                                               \
+    struct SettingsAccess<Type>                                                               \
+    {                                                                                         \
+        static Type get(const ISettingsManager& manager, const std::string& key,              \
+                        const Type& defaultValue)                                             \
+        {                                                                                     \
+            return manager.Getter(key, defaultValue);                                         \
+        }                                                                                     \
+        static void set(ISettingsManager& manager, const std::string& key, const Type& value) \
+        {                                                                                     \
+            manager.Setter(key, value);                                                       \
+        }                                                                                     \
     };
 
 LUMORA_DIRECT_SETTINGS_ACCESS(bool, GetBool, SetBool)

@@ -1,0 +1,236 @@
+#include "stores/SettingsWrapper.h"
+
+#include "RecordingSettingsManager.h"
+
+#include <QtTest>
+
+#include <cmath>
+#include <limits>
+
+using LumoraTest::RecordingSettingsManager;
+using Tavrel::App::ByteArrayConverter;
+using Tavrel::App::SettingsWrapper;
+using Bytes = std::vector<unsigned char>;
+
+namespace {
+
+Bytes toBytes(const QByteArray& data)
+{
+    return ByteArrayConverter<QByteArray>()(data);
+}
+
+QByteArray be32(quint32 v)
+{
+    QByteArray out(4, '\0');
+    out[0] = char(v >> 24);
+    out[1] = char(v >> 16);
+    out[2] = char(v >> 8);
+    out[3] = char(v);
+    return out;
+}
+
+// One row of the contract table: a wrapper of some kind, driven through
+// type-erased operations so that every kind runs the same checks.
+struct WrapperCase
+{
+    std::function<bool()> getIsDefault;   // get() equals the declared default
+    std::function<bool()> setDefault;     // set(default)
+    std::function<bool()> setOther;       // set(a value different from the default)
+    std::function<bool()> getIsOther;     // get() equals that other value
+    std::function<void()> forceSetOther;  // forceSet(the other value)
+    QString writeOp;                      // the manager operation that stores the kind
+};
+
+template <class T>
+WrapperCase makeCase(const std::shared_ptr<RecordingSettingsManager>& manager, const T& def,
+                     const T& other, const char* writeOp)
+{
+    auto wrapper = std::make_shared<SettingsWrapper<T>>(manager, "key", def);
+    WrapperCase c;
+    c.getIsDefault = [wrapper, def] { return wrapper->get() == def; };
+    c.setDefault = [wrapper, def] { return wrapper->set(def); };
+    c.setOther = [wrapper, other] { return wrapper->set(other); };
+    c.getIsOther = [wrapper, other] { return wrapper->get() == other; };
+    c.forceSetOther = [wrapper, other] { wrapper->forceSet(other); };
+    c.writeOp = QLatin1String(writeOp);
+    return c;
+}
+
+}  // namespace
+
+Q_DECLARE_METATYPE(std::shared_ptr<RecordingSettingsManager>)
+
+class tst_SettingsWrapper : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::shared_ptr<RecordingSettingsManager> manager;
+    QMap<QString, WrapperCase> cases;
+
+private slots:
+    void init()
+    {
+        manager = std::make_shared<RecordingSettingsManager>();
+        cases.clear();
+        cases["bool"] = makeCase<bool>(manager, true, false, "SetBool");
+        cases["int"] = makeCase<int>(manager, 60, -5, "SetInt");
+        cases["std::string"] =
+            makeCase<std::string>(manager, "", std::string("a\0b", 3), "SetString");
+        cases["double"] = makeCase<double>(manager, 30.0, 0.1, "SetDouble");
+        cases["bytes"] = makeCase<Bytes>(manager, Bytes{}, Bytes{0, 255}, "SetBytes");
+        cases["QString null"] =
+            makeCase<QString>(manager, QString(), QStringLiteral("click.wav"), "SetBytes");
+        cases["QColor"] = makeCase<QColor>(manager, QColor(154, 189, 222, 200),
+                                           QColor(154, 189, 222, 201), "SetBytes");
+        cases["QRect"] = makeCase<QRect>(manager, QRect(), QRect(0, 0, 640, 480), "SetBytes");
+        cases["QSize"] = makeCase<QSize>(manager, QSize(160, 160), QSize(-1, -1), "SetBytes");
+        cases["QList<QRect>"] =
+            makeCase<QList<QRect>>(manager, QList<QRect>(),
+                                   QList<QRect>{QRect(1, 2, 3, 4), QRect(0, 0, 0, 0)}, "SetBytes");
+        cases["QStringList"] = makeCase<QStringList>(
+            manager, QStringList(), QStringList{QStringLiteral("b"), QString()}, "SetBytes");
+    }
+
+    void contract_data()
+    {
+        QTest::addColumn<QString>("kind");
+        for (const char* kind : {"bool", "int", "std::string", "double", "bytes", "QString null",
+                                 "QColor", "QRect", "QSize", "QList<QRect>", "QStringList"}) {
+            QTest::newRow(kind) << QString::fromLatin1(kind);
+        }
+    }
+
+    void contract()
+    {
+        QFETCH(QString, kind);
+        const WrapperCase& c = cases[kind];
+
+        // Nothing stored: the default comes back and setting it writes nothing.
+        QVERIFY(c.getIsDefault());
+        QVERIFY(!c.setDefault());
+        QVERIFY(manager->writtenKeys().isEmpty());
+        QVERIFY(!manager->Contains("key"));
+
+        // A different value is written once, through the kind's own operation.
+        manager->clear();
+        QVERIFY(c.setOther());
+        QVERIFY(c.getIsOther());
+        QVERIFY(manager->calls().contains(c.writeOp + " key"));
+        QCOMPARE(manager->writtenKeys(), QStringList{"key"});
+
+        // The same value again writes nothing...
+        manager->clear();
+        QVERIFY(!c.setOther());
+        QVERIFY(manager->writtenKeys().isEmpty());
+
+        // ...but forceSet always writes.
+        c.forceSetOther();
+        QCOMPARE(manager->writtenKeys(), QStringList{"key"});
+    }
+
+    void set_nanAlwaysWrites()
+    {
+        SettingsWrapper<double> wrapper(manager, "rate", 30.0);
+        const double nan = std::numeric_limits<double>::quiet_NaN();
+
+        QVERIFY(wrapper.set(nan));
+        QVERIFY(std::isnan(wrapper.get()));
+        QVERIFY(wrapper.set(nan));
+        QCOMPARE(manager->writtenKeys(), (QStringList{"rate", "rate"}));
+    }
+
+    void get_serializedDefaultGoesThroughTheManagerEncoded()
+    {
+        // The manager sees the default in its stored form, so a manager that
+        // answers with the default hands back exactly those bytes.
+        struct DefaultCapture : RecordingSettingsManager
+        {
+            Bytes GetBytes(const std::string& key, const Bytes& defaultValue) const override
+            {
+                seenDefault = defaultValue;
+                return RecordingSettingsManager::GetBytes(key, defaultValue);
+            }
+            mutable Bytes seenDefault;
+        };
+        auto capture = std::make_shared<DefaultCapture>();
+        const QColor highlight(154, 189, 222, 200);
+        SettingsWrapper<QColor> wrapper(capture, "color", highlight);
+
+        QCOMPARE(wrapper.get(), highlight);
+        QCOMPARE(capture->calls(), QStringList{"GetBytes color"});
+        QCOMPARE(capture->seenDefault,
+                 // spec 1 (Rgb), then alpha, red, green, blue as 16-bit, then the pad
+                 toBytes(QByteArray::fromHex("01c8c89a9abdbddede0000")));
+    }
+
+    void byteVectorWrapper_takesTheManagerLater()
+    {
+        SettingsWrapper<Bytes> wrapper("raw", Bytes{1, 2});
+        wrapper.setSettingsManager(manager);
+
+        QCOMPARE(wrapper.get(), (Bytes{1, 2}));
+        wrapper.forceSet(Bytes{3});
+        QCOMPARE(manager->GetBytes("raw", {}), Bytes{3});
+    }
+
+    void rectList_layout()
+    {
+        const ByteArrayConverter<QList<QRect>> converter;
+
+        QCOMPARE(converter(QList<QRect>()), toBytes(be32(0)));
+
+        QByteArray expected = be32(2);
+        expected += be32(16) + be32(1) + be32(2) + be32(3) + be32(5);  // QRect(1, 2, 3, 4)
+        expected += be32(16) + be32(0) + be32(0) + be32(0xffffffff) + be32(0xffffffff);  // null
+        const Bytes bytes = converter(QList<QRect>{QRect(1, 2, 3, 4), QRect()});
+        QCOMPARE(bytes.size(), std::size_t(44));
+        QCOMPARE(bytes, toBytes(expected));
+        QCOMPARE(converter(bytes), (QList<QRect>{QRect(1, 2, 3, 4), QRect()}));
+    }
+
+    void rectList_damagedCounts_data()
+    {
+        const QByteArray oneRect = be32(16) + be32(1) + be32(2) + be32(3) + be32(5);
+        QTest::addColumn<QByteArray>("stored");
+        QTest::addColumn<int>("expectedSize");
+
+        // empty
+        QTest::newRow("no bytes") << QByteArray() << 0;
+        QTest::newRow("count 0") << be32(0) << 0;
+        QTest::newRow("count -1") << be32(0xffffffff) << 0;
+        // count larger than the data
+        QTest::newRow("count 3, one rect") << be32(3) + oneRect << 1;
+        QTest::newRow("count 0x7fffffff, one rect") << be32(0x7fffffff) + oneRect << 1;
+        QTest::newRow("count 0x7fffffff, nothing") << be32(0x7fffffff) << 0;
+        // an element whose length runs past the end
+        QTest::newRow("element length past end") << be32(2) + oneRect + be32(0x7ffffff0) << 1;
+    }
+
+    void rectList_damagedCounts()
+    {
+        QFETCH(QByteArray, stored);
+        QFETCH(int, expectedSize);
+
+        const QList<QRect> rects = ByteArrayConverter<QList<QRect>>()(toBytes(stored));
+
+        QCOMPARE(rects.size(), expectedSize);
+        if (expectedSize > 0) {
+            QCOMPARE(rects.first(), QRect(1, 2, 3, 4));
+        }
+    }
+
+    void stringList_roundTripAndDamagedCount()
+    {
+        const ByteArrayConverter<QStringList> converter;
+        const QStringList list{QStringLiteral("a"), QString(), QStringLiteral("ü")};
+        QCOMPARE(converter(converter(list)), list);
+
+        // Qt's own reader would reserve 0x7fffffff entries and abort.
+        const QByteArray hostile = be32(0x7fffffff) + be32(2) + QByteArray("\0a", 2);
+        QCOMPARE(converter(toBytes(hostile)), QStringList{QStringLiteral("a")});
+    }
+};
+
+QTEST_APPLESS_MAIN(tst_SettingsWrapper)
+#include "tst_SettingsWrapper.moc"
