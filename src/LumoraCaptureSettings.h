@@ -14,3 +14,8 @@
 #include "model/TypeRecordKeystrokes.h"
 #include "model/VideoCaptureMethod.h"
 #include "model/VideoCodecId.h"
+#include "stores/CaptureAudioSettings.h"
+#include "stores/CaptureCursorSettings.h"
+#include "stores/CaptureKeyboardSettings.h"
+#include "stores/CaptureVideoSettings.h"
+#include "stores/CaptureWebCameraSettings.h"
