@@ -2,6 +2,13 @@
 
 // Everything the capture settings library offers, in one include.
 
+#include "core/Pointers.h"
+#include "platform/Application.h"
+#include "platform/AudioQuality.h"
+#include "platform/CallStack.h"
+#include "platform/CaptureUtils.h"
+#include "platform/QSettingsManager.h"
+#include "platform/QtUtils.h"
 #include "platform/SettingsManager.h"
 #include "model/CaptureMode.h"
 #include "model/CapturePreset.h"
@@ -15,7 +22,10 @@
 #include "model/VideoCaptureMethod.h"
 #include "model/VideoCodecId.h"
 #include "stores/CaptureAudioSettings.h"
+#include "stores/CaptureGeneralSettings.h"
 #include "stores/CaptureCursorSettings.h"
 #include "stores/CaptureKeyboardSettings.h"
 #include "stores/CaptureVideoSettings.h"
 #include "stores/CaptureWebCameraSettings.h"
+#include "stores/SettingsWrapper.h"
+#include "io/CaptureSettingsIO.h"
