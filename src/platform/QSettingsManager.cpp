@@ -163,12 +163,9 @@ struct QSettingsManager::Impl
     // for values of another form (bytes, a list from a hand-edited line).
     std::optional<QString> storedText(const std::string& key, const QString& tag) const;
     void write(const std::string& key, const QVariant& value);
-
-private:
     std::unique_ptr<QSettings> openForWrite(const std::string& key);
     void keepCopyOfFile(const std::string& key);
 
-public:
     const QString path;
     // Serves all reads. Writes go through a fresh QSettings each (see write()),
     // which shares this object's in-memory copy of the file, so reads see them.
@@ -180,8 +177,8 @@ public:
 
 QSettingsManager::Impl::Impl(const QString& path) : path(path), reader(path, QSettings::IniFormat)
 {
-    // Sections are parsed lazily; a line without '=' shows as FormatError only
-    // once its section has been parsed, so parse all of them now.
+    // QSettings parses sections lazily and reports some unparsable lines only
+    // once their section has been parsed, so parse all of them now.
     reader.allKeys();
     unreadLinesAtRisk = reader.status() == QSettings::FormatError;
 }
@@ -280,7 +277,8 @@ void QSettingsManager::Impl::write(const std::string& key, const QVariant& value
         return;
     }
     // The unsaved value would stay visible in memory and be written by some
-    // later sync; put the old one back so the failed call has no effect.
+    // later sync; put the old one back so the failed call has no effect (the
+    // writer's destructor retries the save, which then carries only the old).
     if (existed) {
         writer->setValue(settingsKey, previous);
     } else {
