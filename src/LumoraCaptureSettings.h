@@ -29,3 +29,4 @@
 #include "stores/CaptureWebCameraSettings.h"
 #include "stores/SettingsWrapper.h"
 #include "io/CaptureSettingsIO.h"
+#include "presets/CapturePresetManager.h"

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "LumoraExport.h"
+#include "model/CapturePreset.h"
+#include "stores/SettingsWrapper.h"
+
+#include <QVector>
+
+#include <memory>
+#include <vector>
+
+namespace Tavrel {
+namespace App {
+
+/// The stored form of a preset list: a qint32 count, then each preset in its
+/// stream form. Stored bytes are not trusted: reading stops at the end of the
+/// data or at the first preset that cannot be read completely, keeping the
+/// presets before it; nothing is allocated ahead for the stored count.
+/// The writer expects no null elements.
+template <>
+struct LUMORA_EXPORT ByteArrayConverter<QVector<std::shared_ptr<Lumora::CapturePreset>>>
+{
+    std::vector<unsigned char> operator()(
+        const QVector<std::shared_ptr<Lumora::CapturePreset>>& value) const;
+    QVector<std::shared_ptr<Lumora::CapturePreset>> operator()(
+        const std::vector<unsigned char>& bytes) const;
+};
+
+}  // namespace App
+}  // namespace Tavrel
