@@ -1,0 +1,141 @@
+#include "presets/CapturePresetListConverter.h"
+
+#include "core/StreamVersion.h"
+#include "io/CaptureSettingsIO.h"
+
+#include <QtTest>
+
+using Tavrel::Lumora::CaptureMode;
+using Tavrel::Lumora::CapturePreset;
+using PresetList = QVector<std::shared_ptr<CapturePreset>>;
+using Converter = Tavrel::App::ByteArrayConverter<PresetList>;
+using Bytes = std::vector<unsigned char>;
+
+namespace {
+
+QByteArray be32(quint32 v)
+{
+    QByteArray out(4, '\0');
+    out[0] = char(v >> 24);
+    out[1] = char(v >> 16);
+    out[2] = char(v >> 8);
+    out[3] = char(v);
+    return out;
+}
+
+QByteArray streamed(const CapturePreset& preset)
+{
+    QByteArray data;
+    QDataStream stream(&data, QIODevice::WriteOnly);
+    stream.setVersion(Tavrel::StoredStreamVersion);
+    stream << preset;
+    return data;
+}
+
+CapturePreset first()
+{
+    CapturePreset preset(QStringLiteral("first"));
+    preset.settings.mode = CaptureMode::IMAGE;
+    preset.settings.audio.deviceUids = {"mic-1", "mic-2"};
+    preset.modifiers = CapturePreset::SELECT_REGION | CapturePreset::MANUAL;
+    return preset;
+}
+
+CapturePreset second()
+{
+    CapturePreset preset(QStringLiteral("second"));
+    preset.settings.area.rect = QRect(10, 20, 300, 200);
+    preset.settings.video.frameRate = 12.5;
+    return preset;
+}
+
+Bytes toBytes(const QByteArray& data)
+{
+    return Tavrel::App::ByteArrayConverter<QByteArray>()(data);
+}
+
+}  // namespace
+
+class tst_CapturePresetListConverter : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { Tavrel::Lumora::RegisterCaptureSettingsMetaTypes(); }
+
+    void write_isCountThenEachPresetsStreamForm()
+    {
+        const PresetList empty;
+        QCOMPARE(Converter()(empty), toBytes(be32(0)));
+
+        const PresetList two{std::make_shared<CapturePreset>(first()),
+                             std::make_shared<CapturePreset>(second())};
+        QCOMPARE(Converter()(two), toBytes(be32(2) + streamed(first()) + streamed(second())));
+    }
+
+    void roundTrip_givesEqualPresetsAsNewObjects()
+    {
+        const PresetList original{std::make_shared<CapturePreset>(first()),
+                                  std::make_shared<CapturePreset>(second())};
+
+        const PresetList read = Converter()(Converter()(original));
+
+        QCOMPARE(read.size(), 2);
+        for (int i = 0; i < read.size(); ++i) {
+            QVERIFY(read[i] != original[i]);
+            QVERIFY(*read[i] == *original[i]);
+        }
+    }
+
+    void read_damagedDataKeepsCompletePresets_data()
+    {
+        QTest::addColumn<QByteArray>("data");
+        QTest::addColumn<QStringList>("names");
+
+        const QByteArray a = streamed(first());
+        const QByteArray b = streamed(second());
+        // A variant list claiming 0x7fffffff elements: Qt reserves that many.
+        const QByteArray hugeList =
+            be32(QMetaType::QVariantList) + QByteArray(1, '\0') + be32(0x7fffffff);
+        const QStringList none;
+        const QStringList onlyFirst{"first"};
+        const QStringList both{"first", "second"};
+
+        // nothing to read
+        QTest::newRow("no bytes") << QByteArray() << none;
+        QTest::newRow("count cut short") << be32(2).left(3) << none;
+        QTest::newRow("count 0, presets follow") << be32(0) + a << none;
+        QTest::newRow("count -1, presets follow") << be32(quint32(-1)) + a << none;
+        // count larger than the data
+        QTest::newRow("count 3, two presets") << be32(3) + a + b << both;
+        QTest::newRow("count 0x7fffffff, one preset") << be32(0x7fffffff) + a << onlyFirst;
+        QTest::newRow("count 0x7fffffff, no presets") << be32(0x7fffffff) << none;
+        // truncated or damaged inside a preset
+        QTest::newRow("second cut in half") << be32(2) + a + b.left(b.size() / 2) << onlyFirst;
+        QTest::newRow("second lacks last byte") << be32(2) + a + b.chopped(1) << onlyFirst;
+        QTest::newRow("first cut in half") << be32(2) + a.left(a.size() / 2) << none;
+        QTest::newRow("huge list after first") << be32(2) + a + hugeList << onlyFirst;
+        // well-formed
+        QTest::newRow("count 2, two presets") << be32(2) + a + b << both;
+    }
+
+    void read_damagedDataKeepsCompletePresets()
+    {
+        QFETCH(QByteArray, data);
+        QFETCH(QStringList, names);
+
+        const PresetList read = Converter()(toBytes(data));
+
+        QStringList readNames;
+        for (const std::shared_ptr<CapturePreset>& preset : read) {
+            readNames.append(preset->name);
+        }
+        QCOMPARE(readNames, names);
+        if (!read.isEmpty()) {
+            QVERIFY(*read.first() == first());
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_CapturePresetListConverter)
+#include "tst_CapturePresetListConverter.moc"

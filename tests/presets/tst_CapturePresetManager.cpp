@@ -1,0 +1,678 @@
+#include "presets/CapturePresetManager.h"
+
+#include "platform/Application.h"
+#include "presets/CapturePresetListConverter.h"
+
+#include "RecordingSettingsManager.h"
+
+#include <QTranslator>
+#include <QtTest>
+
+#include <stdexcept>
+
+using LumoraTest::RecordingSettingsManager;
+using Tavrel::Lumora::CaptureMode;
+using Tavrel::Lumora::CapturePreset;
+using Tavrel::Lumora::CapturePresetManager;
+using Tavrel::Lumora::CaptureSettings;
+using PresetPtr = std::shared_ptr<CapturePreset>;
+using PresetList = QVector<PresetPtr>;
+using Converter = Tavrel::App::ByteArrayConverter<PresetList>;
+
+namespace {
+
+const std::string movieKey = "movie_capture_presets";
+const std::string imageKey = "image_capture_presets";
+
+const QStringList movieNames{"Repeat last recording", "Fullscreen recording", "Record region"};
+const QStringList imageNames{"Repeat last capture", "Fullscreen screenshot", "Region screenshot",
+                             "Web-page screenshot"};
+
+/// Translates the manager's context by prefixing "xx:", without a .qm file.
+class PrefixTranslator : public QTranslator
+{
+public:
+    QString translate(const char* context, const char* sourceText, const char*, int) const override
+    {
+        if (qstrcmp(context, "CapturePresetManager") != 0) {
+            return QString();
+        }
+        return QStringLiteral("xx:") + QLatin1String(sourceText);
+    }
+    bool isEmpty() const override { return false; }
+};
+
+/// Counts the language changes that reach the application object after the
+/// filters installed later than this one.
+class LanguageChangeCounter : public QObject
+{
+public:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::LanguageChange) {
+            ++count;
+        }
+        return false;
+    }
+    int count = 0;
+};
+
+/// Refuses every byte write once armed, as a settings manager that cannot
+/// keep a value does.
+class FailingSettingsManager : public RecordingSettingsManager
+{
+public:
+    void SetBytes(const std::string& key, const Bytes& value) override
+    {
+        attempts.append(QString::fromStdString(key));
+        if (failing) {
+            throw std::runtime_error("storage unavailable");
+        }
+        RecordingSettingsManager::SetBytes(key, value);
+    }
+    bool failing = false;
+    QStringList attempts;
+};
+
+QStringList namesOf(const PresetList& list)
+{
+    QStringList names;
+    for (const PresetPtr& preset : list) {
+        names.append(preset->name);
+    }
+    return names;
+}
+
+PresetPtr userPreset(const QString& name, CaptureMode mode)
+{
+    auto preset = std::make_shared<CapturePreset>(name);
+    preset->settings.mode = mode;
+    preset->modifiers = CapturePreset::SELECT_FULLSCREEN;
+    return preset;
+}
+
+PresetPtr argumentOf(const QSignalSpy& spy)
+{
+    return spy.isEmpty() ? PresetPtr() : spy.first().first().value<PresetPtr>();
+}
+
+enum Operation
+{
+    Mark,
+    Add,
+    Remove,
+};
+
+}  // namespace
+
+Q_DECLARE_METATYPE(Operation)
+
+class tst_CapturePresetManager : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::shared_ptr<RecordingSettingsManager> settings;
+    std::unique_ptr<QTranslator> translator;
+
+    // Straight to the memory, past the recording, so that the log shows only
+    // what the manager did.
+    PresetList stored(const std::string& key) const
+    {
+        return Converter()(settings->MemorySettingsManager::GetBytes(key, {}));
+    }
+    void store(const std::string& key, const PresetList& list)
+    {
+        settings->MemorySettingsManager::SetBytes(key, Converter()(list));
+    }
+    void installTranslator()
+    {
+        translator = std::make_unique<PrefixTranslator>();
+        QVERIFY(QCoreApplication::installTranslator(translator.get()));
+    }
+
+private slots:
+    void init()
+    {
+        settings = std::make_shared<RecordingSettingsManager>();
+        QVERIFY(Tavrel::App::SetSettingsManager(settings));
+    }
+
+    void cleanup() { translator.reset(); }
+
+    void missingSettingsManager_throwsAtConstruction()
+    {
+        QVERIFY(Tavrel::App::SetSettingsManager(nullptr));
+
+        try {
+            CapturePresetManager manager;
+            QFAIL("constructed without a settings manager");
+        } catch (const std::logic_error& e) {
+            QVERIFY(
+                QString::fromUtf8(e.what()).startsWith("NotNull can not initialized by null\n"));
+        }
+    }
+
+    void firstStart_storesBuiltInListsThenNamesThem_data()
+    {
+        QTest::addColumn<CaptureMode>("mode");
+        QTest::addColumn<int>("position");
+        QTest::addColumn<QString>("storedName");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<bool>("valid");
+        QTest::addColumn<bool>("systemAudio");
+
+        const auto M = CaptureMode::MOVIE;
+        const auto I = CaptureMode::IMAGE;
+        // clang-format off
+        //                                 mode pos stored name    translated name          mods valid  audio
+        QTest::newRow("movie last")       << M << 0 << "last"       << movieNames[0] << 39 << false << true;
+        QTest::newRow("movie fullscreen") << M << 1 << "fullscreen" << movieNames[1] << 48 << true  << true;
+        QTest::newRow("movie region")     << M << 2 << "region"     << movieNames[2] << 36 << true  << true;
+        QTest::newRow("image last")       << I << 0 << "last"       << imageNames[0] << 39 << false << false;
+        QTest::newRow("image fullscreen") << I << 1 << "fullscreen" << imageNames[1] << 48 << true  << false;
+        QTest::newRow("image region")     << I << 2 << "region"     << imageNames[2] << 36 << true  << false;
+        QTest::newRow("image scroll")     << I << 3 << "scroll"     << imageNames[3] << 8  << true  << false;
+        // clang-format on
+    }
+
+    void firstStart_storesBuiltInListsThenNamesThem()
+    {
+        QFETCH(CaptureMode, mode);
+        QFETCH(int, position);
+        QFETCH(QString, storedName);
+        QFETCH(QString, name);
+        QFETCH(int, modifiers);
+        QFETCH(bool, valid);
+        QFETCH(bool, systemAudio);
+
+        CapturePresetManager manager;
+
+        QCOMPARE(settings->writtenKeys(),
+                 QStringList({"movie_capture_presets", "image_capture_presets"}));
+        const PresetList storedList = stored(mode == CaptureMode::MOVIE ? movieKey : imageKey);
+        const PresetList list = manager.GetAllCapturePresets(mode);
+        QCOMPARE(storedList.size(), mode == CaptureMode::MOVIE ? 3 : 4);
+        QCOMPARE(list.size(), storedList.size());
+
+        // Stored before the names are applied: ids, not translations.
+        QCOMPARE(storedList[position]->name, storedName);
+        QCOMPARE(int(storedList[position]->modifiers), modifiers);
+        QCOMPARE(storedList[position]->settings.mode, mode);
+
+        const PresetPtr preset = list[position];
+        QCOMPARE(preset->name, name);
+        QCOMPARE(int(preset->modifiers), modifiers);
+        QCOMPARE(preset->IsValid(), valid);
+        CaptureSettings expected;
+        expected.mode = mode;
+        if (position == 3) {
+            QVERIFY(preset->settings == expected);
+        } else {
+            // The last preset starts as a copy of the region preset.
+            QVERIFY(list[0]->settings == list[2]->settings);
+            QVERIFY(list[1]->settings == expected);
+        }
+        QCOMPARE(preset->settings.audio.systemAudioEnabled, systemAudio);
+    }
+
+    void construction_appliesTheCurrentLanguage()
+    {
+        installTranslator();
+
+        CapturePresetManager manager;
+
+        QCOMPARE(namesOf(stored(imageKey)),
+                 QStringList({"last", "fullscreen", "region", "xx:scroll"}));
+        QCOMPARE(manager.GetLastCapturePreset(CaptureMode::MOVIE)->name,
+                 QStringLiteral("xx:Repeat last recording"));
+        QCOMPARE(namesOf(manager.GetAllCapturePresets(CaptureMode::IMAGE)).last(),
+                 QStringLiteral("xx:Web-page screenshot"));
+    }
+
+    void invalidMode_hasNoList()
+    {
+        CapturePresetManager manager;
+
+        QVERIFY(manager.GetAllCapturePresets(CaptureMode::INVALID).isEmpty());
+        QVERIFY(!manager.GetLastCapturePreset(CaptureMode::INVALID));
+        QVERIFY(!manager.GetFullscreenCapturePreset(CaptureMode::INVALID));
+        QVERIFY(!manager.GetRegionCapturePreset(CaptureMode::INVALID));
+    }
+
+    void destruction_storesBothListsMovieFirst()
+    {
+        auto manager = std::make_unique<CapturePresetManager>();
+        const PresetPtr mine = userPreset("mine", CaptureMode::MOVIE);
+        manager->AddCapturePreset(mine);
+        mine->name = "renamed behind the manager's back";
+        settings->clear();
+
+        manager.reset();
+
+        QCOMPARE(settings->writtenKeys(),
+                 QStringList({"movie_capture_presets", "image_capture_presets"}));
+        QCOMPARE(namesOf(stored(movieKey)), movieNames + QStringList{mine->name});
+        QCOMPARE(namesOf(stored(imageKey)), imageNames);
+    }
+
+    void destruction_survivesARefusingSettingsManager()
+    {
+        const auto failing = std::make_shared<FailingSettingsManager>();
+        QVERIFY(Tavrel::App::SetSettingsManager(failing));
+        auto manager = std::make_unique<CapturePresetManager>();
+        failing->attempts.clear();
+        failing->failing = true;
+
+        manager.reset();
+
+        QCOMPARE(failing->attempts,
+                 QStringList({"movie_capture_presets", "image_capture_presets"}));
+    }
+
+    void restart_restoresBothListsWithUserPresets()
+    {
+        auto first = std::make_unique<CapturePresetManager>();
+        first->AddCapturePreset(userPreset("movie user", CaptureMode::MOVIE));
+        first->AddCapturePreset(userPreset("image user", CaptureMode::IMAGE));
+        first->MarkCapturePresetAsLast(first->GetFullscreenCapturePreset(CaptureMode::MOVIE));
+        first.reset();
+        settings->clear();
+
+        CapturePresetManager manager;
+
+        QVERIFY(settings->writtenKeys().isEmpty());
+        QCOMPARE(namesOf(manager.GetAllCapturePresets(CaptureMode::MOVIE)),
+                 movieNames + QStringList{"movie user"});
+        QCOMPARE(namesOf(manager.GetAllCapturePresets(CaptureMode::IMAGE)),
+                 imageNames + QStringList{"image user"});
+        const PresetPtr last = manager.GetLastCapturePreset(CaptureMode::MOVIE);
+        QCOMPARE(last->modifiers, CapturePreset::SELECT_FULLSCREEN |
+                                      CapturePreset::REPLACE_EFFECTS | CapturePreset::MANUAL);
+        QVERIFY(last->IsValid());
+        QCOMPARE(manager.GetRegionCapturePreset(CaptureMode::IMAGE),
+                 manager.GetAllCapturePresets(CaptureMode::IMAGE)[2]);
+    }
+
+    void restoreSinglePreset_servesAllThreeGetters_data()
+    {
+        QTest::addColumn<CaptureMode>("mode");
+        QTest::addColumn<QString>("name");
+
+        QTest::newRow("movie") << CaptureMode::MOVIE << movieNames[2];
+        QTest::newRow("image") << CaptureMode::IMAGE << imageNames[2];
+    }
+
+    void restoreSinglePreset_servesAllThreeGetters()
+    {
+        QFETCH(CaptureMode, mode);
+        QFETCH(QString, name);
+        store(movieKey, {userPreset("solo", CaptureMode::MOVIE)});
+        store(imageKey, {userPreset("solo", CaptureMode::IMAGE)});
+
+        CapturePresetManager manager;
+
+        const PresetList list = manager.GetAllCapturePresets(mode);
+        QCOMPARE(list.size(), 1);
+        QCOMPARE(manager.GetLastCapturePreset(mode), list[0]);
+        QCOMPARE(manager.GetFullscreenCapturePreset(mode), list[0]);
+        QCOMPARE(manager.GetRegionCapturePreset(mode), list[0]);
+        QCOMPARE(list[0]->name, name);
+    }
+
+    void restoreOneStoredList_keepsItAndStoresTheOtherBuiltIn_data()
+    {
+        QTest::addColumn<CaptureMode>("storedMode");
+        QTest::addColumn<CaptureMode>("otherMode");
+
+        QTest::newRow("only movie stored") << CaptureMode::MOVIE << CaptureMode::IMAGE;
+        QTest::newRow("only image stored") << CaptureMode::IMAGE << CaptureMode::MOVIE;
+    }
+
+    void restoreOneStoredList_keepsItAndStoresTheOtherBuiltIn()
+    {
+        QFETCH(CaptureMode, storedMode);
+        QFETCH(CaptureMode, otherMode);
+        const std::string storedKey = storedMode == CaptureMode::MOVIE ? movieKey : imageKey;
+        const std::string otherKey = otherMode == CaptureMode::MOVIE ? movieKey : imageKey;
+        const QStringList otherNames = otherMode == CaptureMode::MOVIE ? movieNames : imageNames;
+        PresetList list;
+        for (const char* name : {"a", "b", "c", "mine"}) {
+            list.append(userPreset(name, storedMode));
+        }
+        store(storedKey, list);
+        const auto storedBytes = settings->MemorySettingsManager::GetBytes(storedKey, {});
+
+        CapturePresetManager manager;
+
+        QCOMPARE(namesOf(manager.GetAllCapturePresets(storedMode)).mid(3), QStringList{"mine"});
+        QCOMPARE(namesOf(manager.GetAllCapturePresets(otherMode)), otherNames);
+        QCOMPARE(settings->writtenKeys(), QStringList{QString::fromStdString(otherKey)});
+        QCOMPARE(stored(otherKey).size(), otherNames.size());
+        QVERIFY(settings->MemorySettingsManager::GetBytes(storedKey, {}) == storedBytes);
+    }
+
+    void restoreDamagedList_keepsTheReadablePresets_data()
+    {
+        QTest::addColumn<QByteArray>("data");
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<bool>("storedAtOnce");
+
+        PresetList list;
+        for (const char* name : {"a", "b", "c", "mine"}) {
+            list.append(userPreset(name, CaptureMode::MOVIE));
+        }
+        const QByteArray whole = Tavrel::App::ByteArrayConverter<QByteArray>()(Converter()(list));
+        QByteArray hugeCount = whole;
+        hugeCount.replace(0, 4, QByteArray("\x7f\xff\xff\xff", 4));
+
+        QTest::newRow("last preset cut short") << whole.chopped(3) << movieNames << false;
+        QTest::newRow("count 0x7fffffff") << hugeCount << movieNames + QStringList{"mine"} << false;
+        QTest::newRow("nothing readable") << whole.left(20) << movieNames << true;
+    }
+
+    void restoreDamagedList_keepsTheReadablePresets()
+    {
+        QFETCH(QByteArray, data);
+        QFETCH(QStringList, names);
+        QFETCH(bool, storedAtOnce);
+        settings->MemorySettingsManager::SetBytes(
+            movieKey, Tavrel::App::ByteArrayConverter<QByteArray>()(data));
+        store(imageKey, stored(imageKey) + PresetList{userPreset("x", CaptureMode::IMAGE)});
+
+        CapturePresetManager manager;
+
+        QCOMPARE(namesOf(manager.GetAllCapturePresets(CaptureMode::MOVIE)), names);
+        QCOMPARE(settings->writtenKeys().contains("movie_capture_presets"), storedAtOnce);
+    }
+
+    // Positions are fixed, so a list that lost its scroll preset (or never had
+    // one) gets user presets where the scroll preset would stand.
+    void listWithoutScrollPreset_neverGivesAUserPresetTheWebPageName_data()
+    {
+        QTest::addColumn<bool>("storeThreePresets");
+
+        QTest::newRow("stored list of three") << true;
+        QTest::newRow("scroll preset removed") << false;
+    }
+
+    void listWithoutScrollPreset_neverGivesAUserPresetTheWebPageName()
+    {
+        QFETCH(bool, storeThreePresets);
+        if (storeThreePresets) {
+            store(imageKey,
+                  {userPreset("a", CaptureMode::IMAGE), userPreset("b", CaptureMode::IMAGE),
+                   userPreset("c", CaptureMode::IMAGE)});
+        }
+        auto manager = std::make_unique<CapturePresetManager>();
+        if (!storeThreePresets) {
+            const PresetPtr scroll = manager->GetAllCapturePresets(CaptureMode::IMAGE)[3];
+            manager->RemoveCapturePreset(scroll);
+            QCOMPARE(manager->GetAllCapturePresets(CaptureMode::IMAGE).size(), 3);
+        }
+        manager->AddCapturePreset(userPreset("mine", CaptureMode::IMAGE));
+
+        installTranslator();
+        QCOMPARE(manager->GetAllCapturePresets(CaptureMode::IMAGE)[3]->name,
+                 QStringLiteral("mine"));
+        manager.reset();
+        manager = std::make_unique<CapturePresetManager>();
+        QCOMPARE(manager->GetAllCapturePresets(CaptureMode::IMAGE)[3]->name,
+                 QStringLiteral("mine"));
+    }
+
+    void change_isStoredBeforeItsSignalAndChangedComesFirst_data()
+    {
+        QTest::addColumn<Operation>("operation");
+        QTest::addColumn<CaptureMode>("mode");
+        QTest::addColumn<int>("position");  // of the preset operated on; -1: a new user preset
+
+        QTest::newRow("mark movie fullscreen") << Mark << CaptureMode::MOVIE << 1;
+        QTest::newRow("mark image region") << Mark << CaptureMode::IMAGE << 2;
+        QTest::newRow("mark last itself") << Mark << CaptureMode::MOVIE << 0;
+        QTest::newRow("add movie preset") << Add << CaptureMode::MOVIE << -1;
+        QTest::newRow("add image preset") << Add << CaptureMode::IMAGE << -1;
+        QTest::newRow("remove movie user preset") << Remove << CaptureMode::MOVIE << 3;
+        QTest::newRow("remove image scroll preset") << Remove << CaptureMode::IMAGE << 3;
+        QTest::newRow("remove image user preset") << Remove << CaptureMode::IMAGE << 4;
+    }
+
+    void change_isStoredBeforeItsSignalAndChangedComesFirst()
+    {
+        QFETCH(Operation, operation);
+        QFETCH(CaptureMode, mode);
+        QFETCH(int, position);
+        CapturePresetManager manager;
+        manager.AddCapturePreset(userPreset("user", mode));
+        const PresetPtr preset =
+            position < 0 ? userPreset("new", mode) : manager.GetAllCapturePresets(mode)[position];
+        const PresetPtr last = manager.GetLastCapturePreset(mode);
+        settings->clear();
+
+        QSignalSpy changed(&manager, &CapturePresetManager::Changed);
+        QSignalSpy presetChanged(&manager, &CapturePresetManager::PresetChanged);
+        QSignalSpy added(&manager, &CapturePresetManager::PresetAdded);
+        QSignalSpy removed(&manager, &CapturePresetManager::PresetRemoved);
+        QStringList keysAtSignal;
+        int changedAtSignal = -1;
+        const auto observe = [&] {
+            keysAtSignal = settings->writtenKeys();
+            changedAtSignal = changed.count();
+        };
+        connect(&manager, &CapturePresetManager::PresetChanged, this, observe);
+        connect(&manager, &CapturePresetManager::PresetAdded, this, observe);
+        connect(&manager, &CapturePresetManager::PresetRemoved, this, observe);
+
+        const PresetList before = manager.GetAllCapturePresets(mode);
+        switch (operation) {
+            case Mark:
+                manager.MarkCapturePresetAsLast(preset);
+                break;
+            case Add:
+                manager.AddCapturePreset(preset);
+                break;
+            case Remove:
+                manager.RemoveCapturePreset(preset);
+                break;
+        }
+
+        const QString key =
+            QString::fromStdString(mode == CaptureMode::MOVIE ? movieKey : imageKey);
+        QCOMPARE(settings->writtenKeys(), QStringList{key});
+        QCOMPARE(keysAtSignal, QStringList{key});
+        QCOMPARE(changedAtSignal, 1);
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(presetChanged.count() + added.count() + removed.count(), 1);
+        const PresetList after = manager.GetAllCapturePresets(mode);
+        switch (operation) {
+            case Mark:
+                QCOMPARE(argumentOf(presetChanged), last);
+                QCOMPARE(after, before);
+                break;
+            case Add:
+                QCOMPARE(argumentOf(added), preset);
+                QCOMPARE(after, before + PresetList{preset});
+                break;
+            case Remove:
+                QCOMPARE(argumentOf(removed), preset);
+                QVERIFY(!after.contains(preset));
+                QCOMPARE(after.size(), before.size() - 1);
+                break;
+        }
+        QCOMPARE(stored(key.toStdString()).size(), after.size());
+    }
+
+    void unchangingCall_storesAndEmitsNothing_data()
+    {
+        QTest::addColumn<Operation>("operation");
+        QTest::addColumn<QString>("target");
+
+        // no list for the preset
+        QTest::newRow("mark invalid-mode preset") << Mark << "invalid mode";
+        QTest::newRow("add invalid-mode preset") << Add << "invalid mode";
+        QTest::newRow("remove invalid-mode preset") << Remove << "invalid mode";
+        QTest::newRow("mark null") << Mark << "null";
+        QTest::newRow("add null") << Add << "null";
+        QTest::newRow("remove null") << Remove << "null";
+        // already there, or not there
+        QTest::newRow("add same object again") << Add << "user";
+        QTest::newRow("remove preset not in list") << Remove << "stranger";
+        // standard presets stay
+        QTest::newRow("remove movie last") << Remove << "movie 0";
+        QTest::newRow("remove movie fullscreen") << Remove << "movie 1";
+        QTest::newRow("remove movie region") << Remove << "movie 2";
+        QTest::newRow("remove image last") << Remove << "image 0";
+        QTest::newRow("remove image fullscreen") << Remove << "image 1";
+        QTest::newRow("remove image region") << Remove << "image 2";
+    }
+
+    void unchangingCall_storesAndEmitsNothing()
+    {
+        QFETCH(Operation, operation);
+        QFETCH(QString, target);
+        CapturePresetManager manager;
+        const PresetPtr user = userPreset("user", CaptureMode::MOVIE);
+        manager.AddCapturePreset(user);
+        PresetPtr preset;
+        if (target == "invalid mode") {
+            preset = userPreset("invalid", CaptureMode::INVALID);
+        } else if (target == "user") {
+            preset = user;
+        } else if (target == "stranger") {
+            // Equal to a listed preset, but another object.
+            preset = std::make_shared<CapturePreset>(*user);
+        } else if (target.startsWith("movie ") || target.startsWith("image ")) {
+            const CaptureMode mode =
+                target.startsWith("movie") ? CaptureMode::MOVIE : CaptureMode::IMAGE;
+            preset = manager.GetAllCapturePresets(mode)[target.section(' ', 1).toInt()];
+        }
+        const PresetList movie = manager.GetAllCapturePresets(CaptureMode::MOVIE);
+        const PresetList image = manager.GetAllCapturePresets(CaptureMode::IMAGE);
+        const CapturePreset lastBefore = *manager.GetLastCapturePreset(CaptureMode::MOVIE);
+        settings->clear();
+        QSignalSpy changed(&manager, &CapturePresetManager::Changed);
+
+        switch (operation) {
+            case Mark:
+                manager.MarkCapturePresetAsLast(preset);
+                break;
+            case Add:
+                manager.AddCapturePreset(preset);
+                break;
+            case Remove:
+                manager.RemoveCapturePreset(preset);
+                break;
+        }
+
+        QVERIFY(settings->writtenKeys().isEmpty());
+        QCOMPARE(changed.count(), 0);
+        QCOMPARE(manager.GetAllCapturePresets(CaptureMode::MOVIE), movie);
+        QCOMPARE(manager.GetAllCapturePresets(CaptureMode::IMAGE), image);
+        QVERIFY(*manager.GetLastCapturePreset(CaptureMode::MOVIE) == lastBefore);
+    }
+
+    void markAsLast_copiesSettingsAndModifiersButKeepsTheName()
+    {
+        CapturePresetManager manager;
+        const PresetPtr last = manager.GetLastCapturePreset(CaptureMode::MOVIE);
+        const PresetPtr fullscreen = manager.GetFullscreenCapturePreset(CaptureMode::MOVIE);
+        const CapturePreset fullscreenBefore = *fullscreen;
+
+        manager.MarkCapturePresetAsLast(fullscreen);
+
+        QCOMPARE(manager.GetLastCapturePreset(CaptureMode::MOVIE), last);
+        QCOMPARE(last->name, movieNames[0]);
+        QCOMPARE(last->modifiers, CapturePreset::SELECT_FULLSCREEN |
+                                      CapturePreset::REPLACE_EFFECTS | CapturePreset::MANUAL);
+        QVERIFY(last->settings == fullscreen->settings);
+        QVERIFY(*fullscreen == fullscreenBefore);
+        QCOMPARE(stored(movieKey)[0]->modifiers, last->modifiers);
+
+        const CaptureSettings lastSettings = last->settings;
+        manager.MarkCapturePresetAsLast(last);
+        QVERIFY(last->settings == lastSettings);
+        QCOMPARE(last->modifiers, CapturePreset::SELECT_FULLSCREEN |
+                                      CapturePreset::REPLACE_EFFECTS | CapturePreset::MANUAL);
+    }
+
+    void addCapturePreset_goesByIdentityAndByTheCurrentMode()
+    {
+        CapturePresetManager manager;
+        const PresetList movieBefore = manager.GetAllCapturePresets(CaptureMode::MOVIE);
+        const PresetPtr fullscreen = manager.GetFullscreenCapturePreset(CaptureMode::IMAGE);
+        const auto twin = std::make_shared<CapturePreset>(*fullscreen);
+
+        manager.AddCapturePreset(twin);
+        QCOMPARE(manager.GetAllCapturePresets(CaptureMode::IMAGE).indexOf(twin), 4);
+
+        // The list follows settings.mode, not where the preset came from.
+        const PresetPtr moved = movieBefore[1];
+        moved->settings.mode = CaptureMode::IMAGE;
+        manager.AddCapturePreset(moved);
+        QCOMPARE(manager.GetAllCapturePresets(CaptureMode::IMAGE).last(), moved);
+        QCOMPARE(manager.GetAllCapturePresets(CaptureMode::MOVIE), movieBefore);
+    }
+
+    void getAllCapturePresets_isACopyOfSharedObjects()
+    {
+        CapturePresetManager manager;
+        const PresetList before = manager.GetAllCapturePresets(CaptureMode::MOVIE);
+
+        manager.AddCapturePreset(userPreset("later", CaptureMode::MOVIE));
+        before[2]->name = "edited";
+
+        QCOMPARE(before.size(), 3);
+        QCOMPARE(manager.GetRegionCapturePreset(CaptureMode::MOVIE)->name,
+                 QStringLiteral("edited"));
+    }
+
+    void languageChange_renamesInPlaceAndIsNotConsumed()
+    {
+        LanguageChangeCounter laterFilter;
+        QCoreApplication::instance()->installEventFilter(&laterFilter);
+        CapturePresetManager manager;
+        manager.AddCapturePreset(userPreset("mine", CaptureMode::IMAGE));
+        const PresetList movie = manager.GetAllCapturePresets(CaptureMode::MOVIE);
+        const PresetList image = manager.GetAllCapturePresets(CaptureMode::IMAGE);
+        settings->clear();
+        QSignalSpy changed(&manager, &CapturePresetManager::Changed);
+
+        installTranslator();
+
+        QStringList translated;
+        for (const QString& name : movieNames + imageNames) {
+            translated.append("xx:" + name);
+        }
+        QCOMPARE(manager.GetAllCapturePresets(CaptureMode::MOVIE), movie);
+        QCOMPARE(manager.GetAllCapturePresets(CaptureMode::IMAGE), image);
+        QCOMPARE(namesOf(movie) + namesOf(image), translated + QStringList{"mine"});
+        QCOMPARE(laterFilter.count, 1);
+
+        translator.reset();
+
+        QCOMPARE(namesOf(movie) + namesOf(image), movieNames + imageNames + QStringList{"mine"});
+        QCOMPARE(laterFilter.count, 2);
+        QVERIFY(settings->writtenKeys().isEmpty());
+        QCOMPARE(changed.count(), 0);
+        QCoreApplication::instance()->removeEventFilter(&laterFilter);
+    }
+
+    void signalParameter_isKnownByItsSignatureName()
+    {
+        CapturePresetManager manager;
+        const QMetaObject* meta = manager.metaObject();
+        const int offset = meta->methodOffset();
+        const int id = qMetaTypeId<PresetPtr>();
+
+        QCOMPARE(QMetaType::type("SharedPtr<CapturePreset>"), id);
+        QCOMPARE(meta->indexOfSignal("PresetChanged(SharedPtr<CapturePreset>)"), offset + 0);
+        QCOMPARE(meta->indexOfSignal("PresetAdded(SharedPtr<CapturePreset>)"), offset + 1);
+        QCOMPARE(meta->indexOfSignal("PresetRemoved(SharedPtr<CapturePreset>)"), offset + 2);
+        QCOMPARE(meta->indexOfSignal("Changed()"), offset + 3);
+        QCOMPARE(meta->method(offset + 2).parameterType(0), id);
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_CapturePresetManager)
+#include "tst_CapturePresetManager.moc"
