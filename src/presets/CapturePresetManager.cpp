@@ -49,8 +49,8 @@ struct PresetGroup
 {
     PresetGroup() = default;
 
-    /// The built-in list of the mode without the scroll preset, which the
-    /// manager adds once the names can be translated.
+    /// The built-in list of the mode, except the scroll preset, which
+    /// InitStandardPresets adds to the IMAGE group.
     explicit PresetGroup(CaptureMode groupMode) : mode(groupMode)
     {
         const bool isMovie = mode == CaptureMode::MOVIE;
