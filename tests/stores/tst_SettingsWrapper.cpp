@@ -160,7 +160,7 @@ private slots:
         QCOMPARE(wrapper.get(), highlight);
         QCOMPARE(capture->calls(), QStringList{"GetBytes color"});
         QCOMPARE(capture->seenDefault,
-                 // spec 1 (Rgb), then alpha, red, green, blue as 16-bit, then the pad
+                 // color model 1 (Rgb), then alpha, red, green, blue as 16-bit, then the pad
                  toBytes(QByteArray::fromHex("01c8c89a9abdbddede0000")));
     }
 

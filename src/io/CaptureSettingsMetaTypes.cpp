@@ -1,0 +1,202 @@
+// Registration of the library's value types with Qt's meta-type system:
+// stored names, stream operations and text converters.
+
+#include "io/CaptureSettingsIO.h"
+#include "io/CaptureSettingsNames_p.h"
+#include "platform/QtUtils.h"
+
+#include <QMetaType>
+#include <QString>
+
+namespace Tavrel {
+namespace Lumora {
+
+namespace {
+
+using Internal::EnumToName;
+using Internal::ModifiersToNames;
+using Internal::NamesToModifiers;
+using Internal::NameToEnum;
+
+// Stream operations: plain functions that name the global operators
+// explicitly, so that what gets registered is certainly our operator and
+// never Qt's generic enum or QFlags template (which would write a number),
+// whatever a template instantiated inside Qt's namespaces would find.
+#define LUMORA_STREAM_OPERATIONS(Name, Type)                    \
+    void Save##Name(QDataStream& stream, const void* value)     \
+    {                                                           \
+        ::operator<<(stream, *static_cast<const Type*>(value)); \
+    }                                                           \
+    void Load##Name(QDataStream& stream, void* value)           \
+    {                                                           \
+        ::operator>>(stream, *static_cast<Type*>(value));       \
+    }
+
+LUMORA_STREAM_OPERATIONS(StdString, std::string)
+LUMORA_STREAM_OPERATIONS(Seconds, Time::Seconds)
+LUMORA_STREAM_OPERATIONS(AudioQuality, AudIO::AudioQuality)
+LUMORA_STREAM_OPERATIONS(CaptureMode, CaptureMode)
+LUMORA_STREAM_OPERATIONS(VideoCodecId, VideoCodecId)
+LUMORA_STREAM_OPERATIONS(FrameSizeId, FrameSizeId)
+LUMORA_STREAM_OPERATIONS(PIPWebCamPos, PIPWebCamPos)
+LUMORA_STREAM_OPERATIONS(TypeRecordKeystrokes, TypeRecordKeystrokes)
+LUMORA_STREAM_OPERATIONS(VideoCaptureMethod, VideoCaptureMethod)
+LUMORA_STREAM_OPERATIONS(AreaSettings, AreaSettings)
+LUMORA_STREAM_OPERATIONS(VideoSettings, VideoSettings)
+LUMORA_STREAM_OPERATIONS(AudioSettings, AudioSettings)
+LUMORA_STREAM_OPERATIONS(EffectsSettings, EffectsSettings)
+LUMORA_STREAM_OPERATIONS(WebCameraSettings, WebCameraSettings)
+LUMORA_STREAM_OPERATIONS(SequenceSettings, SequenceSettings)
+LUMORA_STREAM_OPERATIONS(CaptureSettings, CaptureSettings)
+LUMORA_STREAM_OPERATIONS(Modifiers, CapturePreset::Modifiers)
+LUMORA_STREAM_OPERATIONS(CapturePreset, CapturePreset)
+
+#undef LUMORA_STREAM_OPERATIONS
+
+// Text converters. Every one reports success, also for an empty or fallback
+// result; names are matched exactly (no case folding, no trimming).
+
+QString StdStringToText(const std::string& value)
+{
+    return Util::Utf8ToQString(value);
+}
+
+std::string TextToStdString(const QString& text)
+{
+    return Util::QStringToUtf8(text);
+}
+
+QString SecondsToText(const Time::Seconds& value)
+{
+    return QString::number(static_cast<qlonglong>(value.count()), 10);
+}
+
+// Only unsigned 32-bit numbers are accepted, so a negative text reads as 0:
+// kept for compatibility with the text forms in use.
+Time::Seconds TextToSeconds(const QString& text)
+{
+    bool ok = false;
+    const uint count = text.toUInt(&ok, 10);
+    return Time::Seconds(ok ? count : 0);
+}
+
+template <typename Enum>
+QString EnumToText(Enum value)
+{
+    // A value without a name gives the null string.
+    return QString::fromLatin1(EnumToName(value));
+}
+
+template <typename Enum>
+Enum TextToEnum(const QString& text)
+{
+    // The fallback is 0 for every enumeration here, VideoCodecId included
+    // (unlike its stream reader, which falls back to MJPEG).
+    return NameToEnum(text.toLatin1(), Enum(0));
+}
+
+QString ModifiersToText(CapturePreset::Modifiers value)
+{
+    const QList<QByteArray> names = ModifiersToNames(value);
+    return names.isEmpty() ? QString() : QString::fromLatin1(names.join('|'));
+}
+
+CapturePreset::Modifiers TextToModifiers(const QString& text)
+{
+    return NamesToModifiers(text.toLatin1().split('|'));
+}
+
+// Qt has no text form for a map, so this gives the null string; it goes
+// through the map all the same so that a later Qt's text form would apply.
+template <typename Record>
+QString RecordToText(const Record& value)
+{
+    return QVariant(ToQVariantMap(value)).toString();
+}
+
+template <typename T>
+void RegisterType(const char* name, QMetaType::SaveOperator save, QMetaType::LoadOperator load)
+{
+    // The name equals the one the type's declaration records, so this adds
+    // no second name.
+    qRegisterMetaType<T>(name);
+    QMetaType::registerStreamOperators(name, save, load);
+}
+
+template <typename Enum>
+void RegisterEnum(const char* name, QMetaType::SaveOperator save, QMetaType::LoadOperator load)
+{
+    RegisterType<Enum>(name, save, load);
+    QMetaType::registerConverter<Enum, QString>(&EnumToText<Enum>);
+    QMetaType::registerConverter<QString, Enum>(&TextToEnum<Enum>);
+}
+
+template <typename Record>
+void RegisterRecord(const char* name, QMetaType::SaveOperator save, QMetaType::LoadOperator load)
+{
+    RegisterType<Record>(name, save, load);
+    QMetaType::registerConverter<Record, QString>(&RecordToText<Record>);
+}
+
+void RegisterAll()
+{
+    // The names are written into streams: stored data, never rename one.
+    // Qt keeps each converter in a function-local object of its template,
+    // which unregisters the conversion when the library is unloaded.
+    RegisterType<std::string>("std::string", SaveStdString, LoadStdString);
+    QMetaType::registerConverter<std::string, QString>(&StdStringToText);
+    QMetaType::registerConverter<QString, std::string>(&TextToStdString);
+
+    RegisterType<Time::Seconds>("Tavrel::Time::Seconds", SaveSeconds, LoadSeconds);
+    QMetaType::registerConverter<Time::Seconds, QString>(&SecondsToText);
+    QMetaType::registerConverter<QString, Time::Seconds>(&TextToSeconds);
+
+    RegisterEnum<AudIO::AudioQuality>("Tavrel::AudIO::AudioQuality", SaveAudioQuality,
+                                      LoadAudioQuality);
+    RegisterEnum<CaptureMode>("Tavrel::Lumora::CaptureMode", SaveCaptureMode, LoadCaptureMode);
+    RegisterEnum<VideoCodecId>("Tavrel::Lumora::VideoCodecId", SaveVideoCodecId, LoadVideoCodecId);
+    RegisterEnum<FrameSizeId>("Tavrel::Lumora::FrameSizeId", SaveFrameSizeId, LoadFrameSizeId);
+    RegisterEnum<PIPWebCamPos>("Tavrel::Lumora::PIPWebCamPos", SavePIPWebCamPos, LoadPIPWebCamPos);
+    RegisterEnum<TypeRecordKeystrokes>("Tavrel::Lumora::TypeRecordKeystrokes",
+                                       SaveTypeRecordKeystrokes, LoadTypeRecordKeystrokes);
+    RegisterEnum<VideoCaptureMethod>("Tavrel::Lumora::VideoCaptureMethod", SaveVideoCaptureMethod,
+                                     LoadVideoCaptureMethod);
+
+    RegisterRecord<AreaSettings>("Tavrel::Lumora::AreaSettings", SaveAreaSettings,
+                                 LoadAreaSettings);
+    RegisterRecord<VideoSettings>("Tavrel::Lumora::VideoSettings", SaveVideoSettings,
+                                  LoadVideoSettings);
+    RegisterRecord<AudioSettings>("Tavrel::Lumora::AudioSettings", SaveAudioSettings,
+                                  LoadAudioSettings);
+    RegisterRecord<EffectsSettings>("Tavrel::Lumora::EffectsSettings", SaveEffectsSettings,
+                                    LoadEffectsSettings);
+    RegisterRecord<WebCameraSettings>("Tavrel::Lumora::WebCameraSettings", SaveWebCameraSettings,
+                                      LoadWebCameraSettings);
+    RegisterRecord<SequenceSettings>("Tavrel::Lumora::SequenceSettings", SaveSequenceSettings,
+                                     LoadSequenceSettings);
+    RegisterRecord<CaptureSettings>("Tavrel::Lumora::CaptureSettings", SaveCaptureSettings,
+                                    LoadCaptureSettings);
+
+    RegisterType<CapturePreset::Modifiers>("Tavrel::Lumora::CapturePreset::Modifiers",
+                                           SaveModifiers, LoadModifiers);
+    QMetaType::registerConverter<CapturePreset::Modifiers, QString>(&ModifiersToText);
+    QMetaType::registerConverter<QString, CapturePreset::Modifiers>(&TextToModifiers);
+
+    RegisterRecord<CapturePreset>("Tavrel::Lumora::CapturePreset", SaveCapturePreset,
+                                  LoadCapturePreset);
+}
+
+}  // namespace
+
+void RegisterCaptureSettingsMetaTypes()
+{
+    // The record stream operators call this on every use, possibly from
+    // several threads: a function-local static runs the registration exactly
+    // once and makes concurrent first callers wait until it has finished, so
+    // nobody streams a half-registered type.
+    static const bool registered = (RegisterAll(), true);
+    Q_UNUSED(registered)
+}
+
+}  // namespace Lumora
+}  // namespace Tavrel
