@@ -46,8 +46,9 @@ struct Stores
     std::unique_ptr<CaptureWebCameraSettings> webCamera;
 };
 
-// A form QVariant can compare: QVariant compares unregistered user types
-// (std::string, QList<QRect>) by their bytes, which says nothing.
+// A form QVariant can compare: it compares user types that have no
+// registered comparator (std::string, QList<QRect>) by their object bytes,
+// which says nothing about their values.
 template <class T>
 QVariant comparable(const T& value)
 {
