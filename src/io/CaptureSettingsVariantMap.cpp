@@ -12,52 +12,52 @@ namespace {
 
 // Keys are stored data (they are written into the stream form too): never
 // rename one.
-constexpr QLatin1String keyRect("rect");
-constexpr QLatin1String keyScaleFactor("scaleFactor");
+const QLatin1String keyRect("rect");
+const QLatin1String keyScaleFactor("scaleFactor");
 
-constexpr QLatin1String keyCodecId("codecId");
-constexpr QLatin1String keyFrameRate("frameRate");
-constexpr QLatin1String keyFrameSizeId("frameSizeId");
-constexpr QLatin1String keyVideoCaptureMethod("videoCaptureMethod");
+const QLatin1String keyCodecId("codecId");
+const QLatin1String keyFrameRate("frameRate");
+const QLatin1String keyFrameSizeId("frameSizeId");
+const QLatin1String keyVideoCaptureMethod("videoCaptureMethod");
 
-constexpr QLatin1String keyDeviceUids("deviceUids");
-constexpr QLatin1String keySystemAudioEnabled("systemAudioEnabled");
-constexpr QLatin1String keyQuality("quality");
+const QLatin1String keyDeviceUids("deviceUids");
+const QLatin1String keySystemAudioEnabled("systemAudioEnabled");
+const QLatin1String keyQuality("quality");
 
-constexpr QLatin1String keyTypeRecordKeystrokes("typeRecordKeystrokes");
-constexpr QLatin1String keyTranslationRecordKeystrokes("translationRecordKeystrokes");
-constexpr QLatin1String keyShowCursor("showCursor");
-constexpr QLatin1String keyHighlightCursor("highlightCursor");
-constexpr QLatin1String keyHighlightCursorSize("highlightCursorSize");
-constexpr QLatin1String keyHighlightCursorColor("highlightCursorColor");
-constexpr QLatin1String keyHighlightClicks("highlightClicks");
-constexpr QLatin1String keyHighlightClicksColorLeft("highlightClicksColorLeft");
-constexpr QLatin1String keyHighlightClicksColorRight("highlightClicksColorRight");
-constexpr QLatin1String keyUseClickSounds("useClickSounds");
-constexpr QLatin1String keyCustomClickDownSound("customClickDownSound");
-constexpr QLatin1String keyVolumeClickSound("volumeClickSound");
+const QLatin1String keyTypeRecordKeystrokes("typeRecordKeystrokes");
+const QLatin1String keyTranslationRecordKeystrokes("translationRecordKeystrokes");
+const QLatin1String keyShowCursor("showCursor");
+const QLatin1String keyHighlightCursor("highlightCursor");
+const QLatin1String keyHighlightCursorSize("highlightCursorSize");
+const QLatin1String keyHighlightCursorColor("highlightCursorColor");
+const QLatin1String keyHighlightClicks("highlightClicks");
+const QLatin1String keyHighlightClicksColorLeft("highlightClicksColorLeft");
+const QLatin1String keyHighlightClicksColorRight("highlightClicksColorRight");
+const QLatin1String keyUseClickSounds("useClickSounds");
+const QLatin1String keyCustomClickDownSound("customClickDownSound");
+const QLatin1String keyVolumeClickSound("volumeClickSound");
 
-constexpr QLatin1String keyEnabled("enabled");
-constexpr QLatin1String keyDeviceUid("deviceUid");
-constexpr QLatin1String keyCaptureResolution("captureResolution");
-constexpr QLatin1String keyFps("fps");
-constexpr QLatin1String keyCameraPosition("cameraPosition");
-constexpr QLatin1String keyPiPProcentSize("PiPProcentSize");
+const QLatin1String keyEnabled("enabled");
+const QLatin1String keyDeviceUid("deviceUid");
+const QLatin1String keyCaptureResolution("captureResolution");
+const QLatin1String keyFps("fps");
+const QLatin1String keyCameraPosition("cameraPosition");
+const QLatin1String keyPiPProcentSize("PiPProcentSize");
 
-constexpr QLatin1String keySeconds("seconds");
-constexpr QLatin1String keyQuantity("quantity");
+const QLatin1String keySeconds("seconds");
+const QLatin1String keyQuantity("quantity");
 
-constexpr QLatin1String keyMode("mode");
-constexpr QLatin1String keyArea("area");
-constexpr QLatin1String keyVideo("video");
-constexpr QLatin1String keyAudio("audio");
-constexpr QLatin1String keyEffects("effects");
-constexpr QLatin1String keyWebCamera("webCamera");
-constexpr QLatin1String keySequence("sequence");
+const QLatin1String keyMode("mode");
+const QLatin1String keyArea("area");
+const QLatin1String keyVideo("video");
+const QLatin1String keyAudio("audio");
+const QLatin1String keyEffects("effects");
+const QLatin1String keyWebCamera("webCamera");
+const QLatin1String keySequence("sequence");
 
-constexpr QLatin1String keyName("name");
-constexpr QLatin1String keyModifiers("modifiers");
-constexpr QLatin1String keySettings("settings");
+const QLatin1String keyName("name");
+const QLatin1String keyModifiers("modifiers");
+const QLatin1String keySettings("settings");
 
 // QRect's own width()/height() and its (x, y, w, h) constructor overflow for
 // extreme edges; the stored form is defined with 32-bit wrap-around, so do
