@@ -130,7 +130,7 @@ QString ReadString(QDataStream& stream)
         return QString();
     }
     if (length % 2 != 0) {
-        stream.setStatus(QDataStream::ReadCorruptData);
+        FailAtEnd(stream, QDataStream::ReadCorruptData);
         return QString();
     }
     QByteArray bytes;
@@ -185,6 +185,29 @@ QVariant ReadValue(QDataStream& stream)
     T value{};
     stream >> value;
     return QVariant::fromValue(value);
+}
+
+/// A QColor: its color model as a qint8, then alpha, three components and a
+/// fourth component or pad, each a quint16. Qt's reader takes the model
+/// number as it is, and a QColor holding a number that is none of its models
+/// is undefined behaviour as soon as it is copied; such a number is damaged
+/// data. The bytes are checked first, then decoded by Qt.
+QVariant ReadColor(QDataStream& stream)
+{
+    constexpr quint32 colorSize = 11;
+    QByteArray bytes;
+    if (!ReadRaw(stream, colorSize, bytes)) {
+        return QVariant();
+    }
+    const auto model = static_cast<qint8>(bytes.at(0));
+    if (model < QColor::Invalid || model > QColor::ExtendedRgb) {
+        FailAtEnd(stream, QDataStream::ReadCorruptData);
+        return QVariant();
+    }
+    QDataStream colorStream(bytes);
+    colorStream.setVersion(stream.version());
+    colorStream.setByteOrder(stream.byteOrder());
+    return ReadValue<QColor>(colorStream);
 }
 
 QVariant ReadVariant(QDataStream& stream, int depth);
@@ -304,7 +327,7 @@ QVariant ReadVariant(QDataStream& stream, int depth)
         case QMetaType::QByteArray:
             return ReadByteArray(stream);
         case QMetaType::QColor:
-            return ReadValue<QColor>(stream);  // fixed size: color model, four components, pad
+            return ReadColor(stream);
         case QMetaType::QStringList:
             return ReadStringList(stream);
         case QMetaType::QVariantList:
