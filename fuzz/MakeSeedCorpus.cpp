@@ -1,0 +1,207 @@
+// Writes the seed corpus of the fuzz targets: the stream form of a few valid
+// values, each exercising other parts of the format (defaults, every field
+// set, extreme numbers, Unicode text, unknown names).
+//
+//   lumora_fuzz_seeds <corpus folder>
+//
+// writes <corpus folder>/<target>/<seed>.bin. The checked-in corpus under
+// fuzz/corpus was made by this program; run it again after a change of the
+// format and commit the result.
+
+#include "core/StreamVersion.h"
+#include "io/CaptureSettingsIO.h"
+#include "presets/CapturePresetListConverter.h"
+
+#include <QByteArray>
+#include <QColor>
+#include <QDataStream>
+#include <QDir>
+#include <QFile>
+#include <QRect>
+#include <QSize>
+#include <QString>
+
+#include <climits>
+#include <cstdio>
+#include <limits>
+#include <memory>
+
+using namespace Tavrel::Lumora;
+
+namespace {
+
+QString corpusFolder;
+bool failed = false;
+
+void Save(const char* target, const char* seed, const QByteArray& bytes)
+{
+    const QDir dir(corpusFolder + QLatin1Char('/') + QLatin1String(target));
+    if (!dir.mkpath(QStringLiteral("."))) {
+        std::fprintf(stderr, "cannot create %s\n", qPrintable(dir.path()));
+        failed = true;
+        return;
+    }
+    QFile file(dir.filePath(QLatin1String(seed) + QLatin1String(".bin")));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+        file.write(bytes) != bytes.size()) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(file.fileName()));
+        failed = true;
+    }
+}
+
+template <typename T>
+QByteArray Streamed(const T& value)
+{
+    QByteArray bytes;
+    QDataStream stream(&bytes, QIODevice::WriteOnly);
+    stream.setVersion(Tavrel::StoredStreamVersion);
+    stream << value;
+    return bytes;
+}
+
+/// Every field away from its default.
+CaptureSettings Sample()
+{
+    CaptureSettings value;
+    value.mode = CaptureMode::IMAGE;
+    value.area.rect = QRect(10, 20, 300, 200);
+    value.area.scaleFactor = 2.0;
+    value.video.codecId = VideoCodecId::MJPEG;
+    value.video.frameRate = 25.0;
+    value.video.frameSizeId = FrameSizeId::HALF;
+    value.video.videoCaptureMethod = VideoCaptureMethod::GDI;
+    value.audio.deviceUids = {"mic-1",
+                              "Gr\xc3\xbc\xc3\x9f"
+                              "e"};
+    value.audio.systemAudioEnabled = true;
+    value.audio.quality = Tavrel::AudIO::AudioQuality::AQ_48_MONO_16BIT;
+    value.effects.typeRecordKeystrokes = TypeRecordKeystrokes::CAPTURE_HOTKEYS;
+    value.effects.translationRecordKeystrokes = true;
+    value.effects.showCursor = false;
+    value.effects.highlightCursor = true;
+    value.effects.highlightCursorSize = 24;
+    value.effects.highlightCursorColor = QColor(255, 0, 0);
+    value.effects.highlightClicks = true;
+    value.effects.highlightClicksColorLeft = QColor(10, 20, 30, 40);
+    value.effects.highlightClicksColorRight = QColor(0, 0, 255);
+    value.effects.useClickSounds = true;
+    value.effects.customClickDownSound = QStringLiteral("/sounds/click \u00e9.wav");
+    value.effects.volumeClickSound = 0.75f;
+    value.webCamera.enabled = true;
+    value.webCamera.deviceUid = "cam-0";
+    value.webCamera.captureResolution = QSize(1280, 720);
+    value.webCamera.fps = 15.0;
+    value.webCamera.cameraPosition = PIPWebCamPos::TOP_LEFT;
+    value.webCamera.PiPProcentSize = 35;
+    value.sequence.seconds = Tavrel::Time::Seconds(-5);
+    value.sequence.quantity = 7;
+    return value;
+}
+
+/// Numbers at the ends of their ranges, colours in other color models,
+/// empty and long identifiers.
+CaptureSettings Extreme()
+{
+    CaptureSettings value;
+    value.mode = CaptureMode::INVALID;
+    value.area.rect = QRect(QPoint(INT_MIN, INT_MIN), QPoint(INT_MAX, INT_MAX));
+    value.area.scaleFactor = std::numeric_limits<double>::infinity();
+    value.video.codecId = VideoCodecId::INVALID;
+    value.video.frameRate = -std::numeric_limits<double>::max();
+    value.video.frameSizeId = FrameSizeId::QUARTER;
+    value.video.videoCaptureMethod = VideoCaptureMethod::DIRECTX;
+    value.audio.deviceUids = {"", std::string(300, 'x'), std::string("nul\0byte", 8)};
+    value.audio.quality = Tavrel::AudIO::AudioQuality::AQ_96_STEREO_16BIT;
+    value.effects.typeRecordKeystrokes = TypeRecordKeystrokes::CAPTURE_ALL_KEYSTROKES;
+    value.effects.highlightCursorSize = INT_MIN;
+    value.effects.highlightCursorColor = QColor::fromHsv(359, 255, 128, 7);
+    value.effects.highlightClicksColorLeft = QColor();
+    value.effects.highlightClicksColorRight = QColor::fromCmyk(1, 2, 3, 4, 5);
+    value.effects.customClickDownSound = QString(QLatin1String(""));
+    value.effects.volumeClickSound = std::numeric_limits<float>::max();
+    value.webCamera.deviceUid = "\xf0\x9f\x8e\xa5";
+    value.webCamera.captureResolution = QSize(-1, INT_MAX);
+    value.webCamera.fps = std::numeric_limits<double>::denorm_min();
+    value.webCamera.cameraPosition = PIPWebCamPos::BOTTOM_LEFT;
+    value.webCamera.PiPProcentSize = INT_MAX;
+    value.sequence.seconds = Tavrel::Time::Seconds(std::numeric_limits<qint64>::min());
+    value.sequence.quantity = INT_MIN;
+    return value;
+}
+
+CapturePreset Preset(const QString& name, CaptureSettings settings,
+                     CapturePreset::Modifiers modifiers)
+{
+    CapturePreset preset(name);
+    preset.settings = settings;
+    preset.modifiers = modifiers;
+    return preset;
+}
+
+std::shared_ptr<CapturePreset> Shared(const CapturePreset& preset)
+{
+    return std::make_shared<CapturePreset>(preset);
+}
+
+QByteArray List(const QVector<std::shared_ptr<CapturePreset>>& presets)
+{
+    const std::vector<unsigned char> bytes =
+        Tavrel::App::ByteArrayConverter<QVector<std::shared_ptr<CapturePreset>>>()(presets);
+    return QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<int>(bytes.size()));
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s <corpus folder>\n", argv[0]);
+        return 2;
+    }
+    corpusFolder = QString::fromLocal8Bit(argv[1]);
+    RegisterCaptureSettingsMetaTypes();
+
+    Save("CaptureSettings", "default", Streamed(CaptureSettings()));
+    Save("CaptureSettings", "sample", Streamed(Sample()));
+    Save("CaptureSettings", "extreme", Streamed(Extreme()));
+
+    const CapturePreset::Modifiers allModifiers =
+        CapturePreset::INVALID | CapturePreset::MANUAL | CapturePreset::SELECT_REGION |
+        CapturePreset::SCROLL_REGION | CapturePreset::SELECT_FULLSCREEN |
+        CapturePreset::REPLACE_EFFECTS;
+    Save("CapturePreset", "default", Streamed(CapturePreset()));
+    Save("CapturePreset", "sample",
+         Streamed(Preset(QStringLiteral("R\u00e9gion 1"), Sample(),
+                         CapturePreset::SELECT_REGION | CapturePreset::REPLACE_EFFECTS)));
+    Save("CapturePreset", "extreme",
+         Streamed(Preset(QString(QLatin1String("")), Extreme(), allModifiers)));
+
+    Save("Modifiers", "none", Streamed(CapturePreset::Modifiers()));
+    Save("Modifiers", "region_effects",
+         Streamed(CapturePreset::SELECT_REGION | CapturePreset::REPLACE_EFFECTS));
+    Save("Modifiers", "all", Streamed(allModifiers));
+    {
+        // Names that only readers see: repeated, unknown, NONE, null.
+        QByteArray bytes;
+        QDataStream stream(&bytes, QIODevice::WriteOnly);
+        stream.setVersion(Tavrel::StoredStreamVersion);
+        stream << qint32(5) << QByteArray("MANUAL") << QByteArray("MANUAL") << QByteArray("manual")
+               << QByteArray("NONE") << QByteArray();
+        Save("Modifiers", "odd_names", bytes);
+    }
+
+    CaptureSettings movie;
+    movie.mode = CaptureMode::MOVIE;
+    const CapturePreset last = Preset(QStringLiteral("last"), movie, CapturePreset::NONE);
+    const CapturePreset fullscreen =
+        Preset(QStringLiteral("fullscreen"), movie, CapturePreset::SELECT_FULLSCREEN);
+    const CapturePreset region =
+        Preset(QStringLiteral("region"), movie, CapturePreset::SELECT_REGION);
+    Save("CapturePresetList", "empty", List({}));
+    Save("CapturePresetList", "one",
+         List({Shared(Preset(QStringLiteral("mine"), Sample(), CapturePreset::MANUAL))}));
+    Save("CapturePresetList", "standard_movie",
+         List({Shared(last), Shared(fullscreen), Shared(region)}));
+
+    return failed ? 1 : 0;
+}

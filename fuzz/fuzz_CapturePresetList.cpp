@@ -1,0 +1,39 @@
+// Reading a stored preset list through its byte converter, as the preset
+// manager does with the lists in the user's settings: a qint32 count, then
+// the presets in their stream form.
+
+#include "FuzzSupport.h"
+
+#include "presets/CapturePresetListConverter.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    using Tavrel::Lumora::CapturePreset;
+    using PresetList = QVector<std::shared_ptr<CapturePreset>>;
+    const Tavrel::App::ByteArrayConverter<PresetList> converter;
+    LumoraFuzz::Initialize();
+
+    const PresetList presets = converter(std::vector<unsigned char>(data, data + size));
+
+    // Every preset comes from data: the shortest one is an invalid variant
+    // (type id and null flag, 5 bytes), read as the defaults.
+    constexpr size_t countSize = 4;
+    constexpr size_t shortestPreset = 5;
+    LUMORA_FUZZ_REQUIRE(size >= countSize || presets.isEmpty());
+    LUMORA_FUZZ_REQUIRE(static_cast<size_t>(presets.size()) <=
+                        (size < countSize ? 0 : (size - countSize) / shortestPreset));
+
+    for (const std::shared_ptr<CapturePreset>& preset : presets) {
+        LUMORA_FUZZ_REQUIRE(preset != nullptr);
+        LumoraFuzz::CheckRoundTrip(*preset);
+    }
+
+    // The list's own stored form reads back to a list of the same length.
+    const PresetList again = converter(converter(presets));
+    LUMORA_FUZZ_REQUIRE(again.size() == presets.size());
+    return 0;
+}
