@@ -116,13 +116,20 @@ inline QByteArray String(const QString& text)
 /// QColor: color model, then alpha, red, green, blue and pad as 16-bit values.
 inline QByteArray Color(quint8 model, quint16 alpha, quint16 red, quint16 green, quint16 blue)
 {
-    return Header(typeColor) + U8(model) + U16(alpha) + U16(red) + U16(green) + U16(blue) +
-           U16(0);
+    return Header(typeColor) + U8(model) + U16(alpha) + U16(red) + U16(green) + U16(blue) + U16(0);
 }
 
 inline QByteArray InvalidColor()
 {
     return Color(0, 0xffff, 0, 0, 0);
+}
+
+/// An RGB color (color model 1) from 8-bit components, which QColor keeps
+/// as 16-bit values (value * 0x101).
+inline QByteArray Rgb(quint8 red, quint8 green, quint8 blue, quint8 alpha = 255)
+{
+    return Color(1, quint16(alpha * 0x101), quint16(red * 0x101), quint16(green * 0x101),
+                 quint16(blue * 0x101));
 }
 
 /// A variant of one of the library's enumerations: its canonical name.
@@ -134,6 +141,28 @@ inline QByteArray Named(const char* type, const QByteArray& name)
 inline QByteArray StdString(const QByteArray& bytes)
 {
     return Named("std::string", bytes);
+}
+
+/// A duration variant: its count of seconds as a qint64.
+inline QByteArray SecondsValue(qint64 count)
+{
+    return UserHeader("Tavrel::Time::Seconds") + U64(quint64(count));
+}
+
+/// The payload of a modifier set: a count, then the flag names.
+inline QByteArray ModifierNames(std::initializer_list<QByteArray> names)
+{
+    QByteArray bytes = U32(quint32(names.size()));
+    for (const QByteArray& name : names) {
+        bytes += Blob(name);
+    }
+    return bytes;
+}
+
+/// A modifier set variant.
+inline QByteArray ModifiersValue(std::initializer_list<QByteArray> names)
+{
+    return UserHeader("Tavrel::Lumora::CapturePreset::Modifiers") + ModifierNames(names);
 }
 
 inline QByteArray List(std::initializer_list<QByteArray> items)

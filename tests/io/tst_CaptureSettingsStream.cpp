@@ -1,8 +1,841 @@
+// Stream form of the capture settings values: the exact bytes, round trips,
+// damaged and hostile input, and the stream versions the bytes depend on.
+
+#include "CaptureSettingsSamples.h"
+#include "StreamBytes.h"
+#include "core/StreamVersion.h"
+#include "io/CaptureSettingsIO.h"
+
+#include <QBuffer>
+#include <QColor>
+#include <QEasingCurve>
+#include <QProcess>
+#include <QRect>
+#include <QSize>
+#include <QStringList>
 #include <QtTest>
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <new>
+#include <type_traits>
+
+using namespace Tavrel::Lumora;
+using namespace StreamBytes;
+using Tavrel::AudIO::AudioQuality;
+using Tavrel::Time::Seconds;
+using Modifiers = CapturePreset::Modifiers;
+
+/// Reads one value from the stream and describes how it differs from the
+/// expected value; an empty text when it does not.
+using ReadCheck = std::function<QString(QDataStream&)>;
+Q_DECLARE_METATYPE(ReadCheck)
+
+namespace {
+
+constexpr QDataStream::Version pinnedVersion = Tavrel::StoredStreamVersion;
+
+// Set in the child process that read_beforeAnyRegistration starts.
+const char* const freshProcessVariable = "LUMORA_STREAM_TEST_FRESH_PROCESS";
+
+// Equality that also covers the fields the records' operator== leaves out.
+bool Same(const AudioSettings& a, const AudioSettings& b)
+{
+    return a == b && a.systemAudioEnabled == b.systemAudioEnabled;
+}
+
+bool Same(const WebCameraSettings& a, const WebCameraSettings& b)
+{
+    return a == b && a.enabled == b.enabled;
+}
+
+bool Same(const CaptureSettings& a, const CaptureSettings& b)
+{
+    return SameCaptureSettings(a, b);
+}
+
+bool Same(const CapturePreset& a, const CapturePreset& b)
+{
+    return SameCapturePreset(a, b);
+}
+
+template <typename T>
+bool Same(const T& a, const T& b)
+{
+    return a == b;
+}
+
+QString Describe(const std::string& value)
+{
+    return QLatin1Char('"') + QString::fromUtf8(value.data(), int(value.size())) + QLatin1Char('"');
+}
+
+QString Describe(const Seconds& value)
+{
+    return QString::number(value.count()) + QLatin1String(" s");
+}
+
+QString Describe(Modifiers value)
+{
+    return QLatin1String("0x") + QString::number(int(value), 16);
+}
+
+template <typename Enum>
+std::enable_if_t<std::is_enum<Enum>::value, QString> Describe(Enum value)
+{
+    return QString::number(int(value));
+}
+
+template <typename Record>
+auto Describe(const Record& value) -> decltype(ToQVariantMap(value), QString())
+{
+    QString text;
+    QDebug(&text) << ToQVariantMap(value);
+    return text;
+}
+
+/// Reads into a copy of \a start (chosen unlike \a expected, so that a reader
+/// that leaves its target alone is caught) and compares with \a expected.
+template <typename T>
+ReadCheck ReadsAs(const T& expected, const T& start)
+{
+    return [expected, start](QDataStream& stream) {
+        T value = start;
+        stream >> value;
+        return Same(value, expected) ? QString()
+                                     : QStringLiteral("read %1\nexpected %2")
+                                           .arg(Describe(value), Describe(expected));
+    };
+}
+
+template <typename T>
+QByteArray Streamed(const T& value, QDataStream::Version version = pinnedVersion)
+{
+    QByteArray bytes;
+    QDataStream stream(&bytes, QIODevice::WriteOnly);
+    stream.setVersion(version);
+    stream << value;
+    return bytes;
+}
+
+/// A device that cannot tell how much data is left, like a socket or a pipe.
+class SequentialDevice : public QIODevice
+{
+public:
+    explicit SequentialDevice(const QByteArray& data) : data_(data) { open(QIODevice::ReadOnly); }
+    bool isSequential() const override { return true; }
+    qint64 bytesAvailable() const override
+    {
+        return qint64(data_.size()) - offset_ + QIODevice::bytesAvailable();
+    }
+
+protected:
+    qint64 readData(char* out, qint64 maxSize) override
+    {
+        const qint64 size = qMin(maxSize, qint64(data_.size()) - offset_);
+        std::memcpy(out, data_.constData() + offset_, size_t(size));
+        offset_ += size;
+        return size > 0 ? size : -1;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    const QByteArray data_;
+    qint64 offset_ = 0;
+};
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define LUMORA_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || \
+    __has_feature(memory_sanitizer)
+#define LUMORA_SANITIZED 1
+#endif
+#endif
+
+/// Caps the process's address space at what it uses now plus \a headroom, so
+/// that a reader which reserves room for a stored count fails with
+/// std::bad_alloc instead of quietly reserving gigabytes. Sanitizers reserve
+/// huge shadow regions, so there the cap is left off.
+class AddressSpaceLimit
+{
+public:
+    explicit AddressSpaceLimit(rlim_t headroom)
+    {
+#ifndef LUMORA_SANITIZED
+        unsigned long pages = 0;
+        if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+            active_ = std::fscanf(statm, "%lu", &pages) == 1 && getrlimit(RLIMIT_AS, &saved_) == 0;
+            std::fclose(statm);
+        }
+        if (active_) {
+            rlimit limit = saved_;
+            limit.rlim_cur = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + headroom;
+            if (saved_.rlim_cur != RLIM_INFINITY && saved_.rlim_cur < limit.rlim_cur) {
+                limit.rlim_cur = saved_.rlim_cur;
+            }
+            active_ = setrlimit(RLIMIT_AS, &limit) == 0;
+        }
+#else
+        Q_UNUSED(headroom)
+#endif
+    }
+    ~AddressSpaceLimit()
+    {
+        if (active_) {
+            setrlimit(RLIMIT_AS, &saved_);
+        }
+    }
+    AddressSpaceLimit(const AddressSpaceLimit&) = delete;
+    AddressSpaceLimit& operator=(const AddressSpaceLimit&) = delete;
+
+private:
+    rlimit saved_{};
+    bool active_ = false;
+};
+
+// Hand-spelled stream forms of the sample records (CaptureSettingsSamples.h).
+// Map entries stand in descending key order, as Qt 5 writes them.
+
+const char* const videoCaptureMethodType = "Tavrel::Lumora::VideoCaptureMethod";
+const char* const frameSizeIdType = "Tavrel::Lumora::FrameSizeId";
+const char* const videoCodecIdType = "Tavrel::Lumora::VideoCodecId";
+const char* const audioQualityType = "Tavrel::AudIO::AudioQuality";
+const char* const typeRecordKeystrokesType = "Tavrel::Lumora::TypeRecordKeystrokes";
+const char* const pipWebCamPosType = "Tavrel::Lumora::PIPWebCamPos";
+const char* const captureModeType = "Tavrel::Lumora::CaptureMode";
+
+QByteArray SampleAreaBytes()
+{
+    return Map(
+        {{"scaleFactor", Double(2.0)}, {"rect", List({Int(10), Int(20), Int(300), Int(200)})}});
+}
+
+QByteArray SampleVideoBytes()
+{
+    return Map({{"videoCaptureMethod", Named(videoCaptureMethodType, "GDI")},
+                {"frameSizeId", Named(frameSizeIdType, "HALF")},
+                {"frameRate", Double(25.0)},
+                {"codecId", Named(videoCodecIdType, "MJPEG")}});
+}
+
+QByteArray SampleAudioBytes()
+{
+    return Map({{"systemAudioEnabled", Bool(true)},
+                {"quality", Named(audioQualityType, "48_MONO_16BIT")},
+                {"deviceUids", List({StdString("mic-1"), StdString("Gr\xc3\xbc\xc3\x9f"
+                                                                   "e")})}});
+}
+
+QByteArray SampleEffectsBytes()
+{
+    return Map({{"volumeClickSound", Float(0.75f)},
+                {"useClickSounds", Bool(true)},
+                {"typeRecordKeystrokes", Named(typeRecordKeystrokesType, "CAPTURE_HOTKEYS")},
+                {"translationRecordKeystrokes", Bool(true)},
+                {"showCursor", Bool(false)},
+                {"highlightCursorSize", Int(24)},
+                {"highlightCursorColor", Rgb(255, 0, 0)},
+                {"highlightCursor", Bool(true)},
+                {"highlightClicksColorRight", Rgb(0, 0, 255)},
+                {"highlightClicksColorLeft", Rgb(10, 20, 30, 40)},
+                {"highlightClicks", Bool(true)},
+                {"customClickDownSound", String(QStringLiteral("/sounds/click \u00e9.wav"))}});
+}
+
+QByteArray DefaultEffectsBytes()
+{
+    return Map({{"volumeClickSound", Float(0.0f)},
+                {"useClickSounds", Bool(false)},
+                {"typeRecordKeystrokes", Named(typeRecordKeystrokesType, "CAPTURE_DISABLED")},
+                {"translationRecordKeystrokes", Bool(false)},
+                {"showCursor", Bool(true)},
+                {"highlightCursorSize", Int(16)},
+                {"highlightCursorColor", InvalidColor()},
+                {"highlightCursor", Bool(false)},
+                {"highlightClicksColorRight", InvalidColor()},
+                {"highlightClicksColorLeft", InvalidColor()},
+                {"highlightClicks", Bool(false)},
+                {"customClickDownSound", String(QString())}});
+}
+
+QByteArray SampleWebCameraBytes()
+{
+    return Map({{"fps", Double(15.0)},
+                {"enabled", Bool(true)},
+                {"deviceUid", StdString("cam-0")},
+                {"captureResolution", List({Int(1280), Int(720)})},
+                {"cameraPosition", Named(pipWebCamPosType, "TOP_LEFT")},
+                {"PiPProcentSize", Int(35)}});
+}
+
+QByteArray SampleSequenceBytes()
+{
+    return Map({{"seconds", SecondsValue(-5)}, {"quantity", Int(7)}});
+}
+
+QByteArray Repeated(const QByteArray& part, int times)
+{
+    QByteArray bytes;
+    bytes.reserve(part.size() * times);
+    for (int i = 0; i < times; ++i) {
+        bytes += part;
+    }
+    return bytes;
+}
+
+/// Reads \a bytes with \a check and expects a clean read: status Ok and
+/// every byte consumed.
+void ReadCleanly(const QByteArray& bytes, const ReadCheck& check)
+{
+    QDataStream stream(bytes);
+    stream.setVersion(pinnedVersion);
+
+    const QString mismatch = check(stream);
+
+    QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
+    QCOMPARE(stream.status(), QDataStream::Ok);
+    QVERIFY2(stream.atEnd(), "bytes left unread");
+}
+
+}  // namespace
 
 class tst_CaptureSettingsStream : public QObject
 {
     Q_OBJECT
+
+private slots:
+    // Writing must work in a process where nothing has registered the
+    // library's meta types yet. QtTest runs slots in declaration order, so
+    // this one comes first, and there is no initTestCase that registers.
+    void write_beforeAnyRegistration_writesNamedTypesWithPayload()
+    {
+        QVERIFY2(QMetaType::type(videoCodecIdType) == QMetaType::UnknownType,
+                 "the library's types were registered before this test ran");
+
+        const QByteArray written = Streamed(SampleCaptureSettings().video);
+
+        QCOMPARE(written.toHex(' '), SampleVideoBytes().toHex(' '));
+    }
+
+    void read_beforeAnyRegistration_readsNamedTypes()
+    {
+        // Registration cannot be undone and the test above has done it, so
+        // the read runs in a child process that runs only this function.
+        if (qEnvironmentVariableIsSet(freshProcessVariable)) {
+            QVERIFY2(QMetaType::type(videoCodecIdType) == QMetaType::UnknownType,
+                     "the library's types were registered before this test ran");
+            ReadCleanly(SampleVideoBytes(),
+                        ReadsAs(SampleCaptureSettings().video, VideoSettings()));
+            return;
+        }
+
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QLatin1String(freshProcessVariable), QStringLiteral("1"));
+        child.setProcessEnvironment(environment);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QString::fromLatin1(QTest::currentTestFunction())});
+
+        QVERIFY(child.waitForFinished(60000));
+        QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
+                 child.readAll().constData());
+    }
+
+    // Bytes spelled out from the format. Rows with a written value check the
+    // writer's bytes too; rows without one are forms that only reading meets.
+    void format_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QByteArray>("written");
+        QTest::addColumn<ReadCheck>("reads");
+
+        const CaptureSettings sample = SampleCaptureSettings();
+        const QByteArray readOnly;
+
+        // leaf values
+        QTest::newRow("std::string empty: length 0, not null")
+            << U32(0) << Streamed(std::string()) << ReadsAs(std::string(), std::string("x"));
+        QTest::newRow("std::string as null array reads empty")
+            << U32(0xffffffffu) << readOnly << ReadsAs(std::string(), std::string("x"));
+        QTest::newRow("std::string bytes unchanged")
+            << Blob("Gr\xc3\xbc\xc3\x9f") << Streamed(std::string("Gr\xc3\xbc\xc3\x9f"))
+            << ReadsAs(std::string("Gr\xc3\xbc\xc3\x9f"), std::string());
+        QTest::newRow("Seconds -5: qint64")
+            << U64(quint64(-5)) << Streamed(Seconds(-5)) << ReadsAs(Seconds(-5), Seconds(0));
+        QTest::newRow("VideoCodecId 7: null array, reads MJPEG")
+            << U32(0xffffffffu) << Streamed(VideoCodecId(7))
+            << ReadsAs(VideoCodecId::MJPEG, VideoCodecId::H264);
+        QTest::newRow("VideoCodecId INVALID by name")
+            << Blob("INVALID") << Streamed(VideoCodecId::INVALID)
+            << ReadsAs(VideoCodecId::INVALID, VideoCodecId::H264);
+        QTest::newRow("CaptureMode IMAGE") << Blob("IMAGE") << Streamed(CaptureMode::IMAGE)
+                                           << ReadsAs(CaptureMode::IMAGE, CaptureMode::MOVIE);
+        QTest::newRow("CaptureMode in lower case reads INVALID")
+            << Blob("image") << readOnly << ReadsAs(CaptureMode::INVALID, CaptureMode::MOVIE);
+        QTest::newRow("AudioQuality default")
+            << Blob("44_STEREO_16BIT") << Streamed(AudioQuality::AQ_44_STEREO_16BIT)
+            << ReadsAs(AudioQuality::AQ_44_STEREO_16BIT, AudioQuality::AQ_11_MONO_16BIT);
+        QTest::newRow("Modifiers 0x24: two names, ascending bits")
+            << ModifierNames({"SELECT_REGION", "REPLACE_EFFECTS"}) << Streamed(Modifiers(0x24))
+            << ReadsAs(Modifiers(0x24), Modifiers(CapturePreset::MANUAL));
+        QTest::newRow("Modifiers 0x40: no name, count 0")
+            << ModifierNames({}) << Streamed(Modifiers(0x40))
+            << ReadsAs(Modifiers(), Modifiers(CapturePreset::MANUAL));
+        QTest::newRow("Modifiers repeated name")
+            << ModifierNames({"MANUAL", "MANUAL"}) << readOnly
+            << ReadsAs(Modifiers(CapturePreset::MANUAL), Modifiers(CapturePreset::INVALID));
+        QTest::newRow("Modifiers unknown name ignored")
+            << ModifierNames({"ZOOM", "SCROLL_REGION"}) << readOnly
+            << ReadsAs(Modifiers(CapturePreset::SCROLL_REGION), Modifiers(CapturePreset::MANUAL));
+
+        // records
+        QTest::newRow("AreaSettings")
+            << SampleAreaBytes() << Streamed(sample.area) << ReadsAs(sample.area, AreaSettings());
+        QTest::newRow("AreaSettings default: rect 0, 0, 0, 0")
+            << Map({{"scaleFactor", Double(1.0)}, {"rect", List({Int(0), Int(0), Int(0), Int(0)})}})
+            << Streamed(AreaSettings()) << ReadsAs(AreaSettings(), sample.area);
+        QTest::newRow("VideoSettings") << SampleVideoBytes() << Streamed(sample.video)
+                                       << ReadsAs(sample.video, VideoSettings());
+        QTest::newRow("AudioSettings with two devices")
+            << SampleAudioBytes() << Streamed(sample.audio)
+            << ReadsAs(sample.audio, AudioSettings());
+        QTest::newRow("EffectsSettings") << SampleEffectsBytes() << Streamed(sample.effects)
+                                         << ReadsAs(sample.effects, EffectsSettings());
+        QTest::newRow("EffectsSettings default: invalid colors, null text")
+            << DefaultEffectsBytes() << Streamed(EffectsSettings())
+            << ReadsAs(EffectsSettings(), sample.effects);
+        QTest::newRow("WebCameraSettings") << SampleWebCameraBytes() << Streamed(sample.webCamera)
+                                           << ReadsAs(sample.webCamera, WebCameraSettings());
+        QTest::newRow("SequenceSettings of -5 seconds")
+            << SampleSequenceBytes() << Streamed(sample.sequence)
+            << ReadsAs(sample.sequence, SequenceSettings());
+
+        // records in forms the writer does not make
+        QTest::newRow("entries in ascending order")
+            << Map({{"codecId", Named(videoCodecIdType, "MJPEG")},
+                    {"frameRate", Double(25.0)},
+                    {"frameSizeId", Named(frameSizeIdType, "HALF")},
+                    {"videoCaptureMethod", Named(videoCaptureMethodType, "GDI")}})
+            << readOnly << ReadsAs(sample.video, VideoSettings());
+        AreaSettings scaledOnly;
+        scaledOnly.scaleFactor = 2.0;
+        QTest::newRow("rect list of three reads as no rect")
+            << Map({{"scaleFactor", Double(2.0)}, {"rect", List({Int(1), Int(2), Int(3)})}})
+            << readOnly << ReadsAs(scaledOnly, sample.area);
+        QTest::newRow("record as a text variant reads defaults")
+            << String(QStringLiteral("x")) << readOnly << ReadsAs(VideoSettings(), sample.video);
+        QTest::newRow("record as an invalid variant reads defaults")
+            << U32(0) + U8(1) << readOnly << ReadsAs(SequenceSettings(), sample.sequence);
+    }
+
+    void format()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QByteArray, written);
+        QFETCH(ReadCheck, reads);
+
+        if (!written.isNull()) {
+            QCOMPARE(written.toHex(' '), bytes.toHex(' '));
+        }
+        ReadCleanly(bytes, reads);
+    }
+
+    // The nested records of a CaptureSettings, and the settings of a preset,
+    // are plain map variants whose bytes are those of the record on its own.
+    void nestedRecords_areTheRecordsOwnStreamForms_data()
+    {
+        QTest::addColumn<CapturePreset>("preset");
+        QTest::addColumn<QByteArray>("mode");
+        QTest::addColumn<QByteArray>("modifiers");
+
+        QTest::newRow("sample") << SampleCapturePreset() << QByteArray("IMAGE")
+                                << ModifiersValue({"MANUAL", "SELECT_REGION", "REPLACE_EFFECTS"});
+        QTest::newRow("default, null name")
+            << CapturePreset() << QByteArray("MOVIE") << ModifiersValue({});
+    }
+
+    void nestedRecords_areTheRecordsOwnStreamForms()
+    {
+        QFETCH(CapturePreset, preset);
+        QFETCH(QByteArray, mode);
+        QFETCH(QByteArray, modifiers);
+        const CaptureSettings& settings = preset.settings;
+
+        const QByteArray settingsBytes = Streamed(settings);
+        const QByteArray presetBytes = Streamed(preset);
+
+        QCOMPARE(settingsBytes.toHex(' '), Map({{"webCamera", Streamed(settings.webCamera)},
+                                                {"video", Streamed(settings.video)},
+                                                {"sequence", Streamed(settings.sequence)},
+                                                {"mode", Named(captureModeType, mode)},
+                                                {"effects", Streamed(settings.effects)},
+                                                {"audio", Streamed(settings.audio)},
+                                                {"area", Streamed(settings.area)}})
+                                               .toHex(' '));
+        QCOMPARE(presetBytes.toHex(' '), Map({{"settings", settingsBytes},
+                                              {"name", String(preset.name)},
+                                              {"modifiers", modifiers}})
+                                             .toHex(' '));
+    }
+
+    void roundTrip_givesEqualValues_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<ReadCheck>("reads");
+
+        const CapturePreset preset = SampleCapturePreset();
+        const CaptureSettings& s = preset.settings;
+        auto addRows = [](const char* name, const auto& sample) {
+            using T = std::decay_t<decltype(sample)>;
+            QTest::addRow("%s sample", name) << Streamed(sample) << ReadsAs(sample, T());
+            QTest::addRow("%s default", name) << Streamed(T()) << ReadsAs(T(), sample);
+        };
+        addRows("AreaSettings", s.area);
+        addRows("VideoSettings", s.video);
+        addRows("AudioSettings", s.audio);
+        addRows("EffectsSettings", s.effects);
+        addRows("WebCameraSettings", s.webCamera);
+        addRows("SequenceSettings", s.sequence);
+        addRows("CaptureSettings", s);
+        addRows("CapturePreset", preset);
+    }
+
+    void roundTrip_givesEqualValues()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(ReadCheck, reads);
+
+        ReadCleanly(bytes, reads);
+    }
+
+    // Every prefix of a value's bytes reads as the fallback (a record's
+    // defaults, never part of a record) and leaves the stream in error.
+    void read_truncated_givesFallbackAndError_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<ReadCheck>("reads");
+
+        const CapturePreset preset = SampleCapturePreset();
+        const CaptureSettings& s = preset.settings;
+        auto addRow = [](const char* name, const auto& sample) {
+            using T = std::decay_t<decltype(sample)>;
+            QTest::newRow(name) << Streamed(sample) << ReadsAs(T(), sample);
+        };
+        addRow("AreaSettings", s.area);
+        addRow("VideoSettings", s.video);
+        addRow("AudioSettings", s.audio);
+        addRow("EffectsSettings", s.effects);
+        addRow("WebCameraSettings", s.webCamera);
+        addRow("SequenceSettings", s.sequence);
+        addRow("CaptureSettings", s);
+        addRow("CapturePreset", preset);
+        addRow("std::string", std::string("cam-0"));
+        addRow("Seconds", Seconds(-5));
+        addRow("CaptureMode", CaptureMode::IMAGE);
+        addRow("Modifiers, one name", Modifiers(CapturePreset::SELECT_REGION));
+        QTest::newRow("VideoCodecId (falls back to MJPEG)")
+            << Streamed(VideoCodecId::H264) << ReadsAs(VideoCodecId::MJPEG, VideoCodecId::H264);
+    }
+
+    void read_truncated_givesFallbackAndError()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(ReadCheck, reads);
+
+        for (int length = 0; length < bytes.size(); ++length) {
+            QDataStream stream(bytes.left(length));
+            stream.setVersion(pinnedVersion);
+
+            const QString mismatch = reads(stream);
+
+            const QByteArray where = "cut at " + QByteArray::number(length) + " of " +
+                                     QByteArray::number(bytes.size()) + ": ";
+            QVERIFY2(mismatch.isEmpty(), where + mismatch.toUtf8());
+            QVERIFY2(stream.status() != QDataStream::Ok, where + "status Ok");
+            QVERIFY2(stream.atEnd(), where + "bytes left unread");
+        }
+    }
+
+    // Damaged or hostile bytes give the record's defaults, a stream error and
+    // a stream at its end; they never reserve room for what the data claims.
+    void read_damaged_givesDefaultsAndError_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("sequential");
+        QTest::addColumn<ReadCheck>("reads");
+
+        const CapturePreset preset = SampleCapturePreset();
+        const CaptureSettings& s = preset.settings;
+        const ReadCheck defaultArea = ReadsAs(AreaSettings(), s.area);
+        const ReadCheck defaultAudio = ReadsAs(AudioSettings(), s.audio);
+        const ReadCheck defaultSequence = ReadsAs(SequenceSettings(), s.sequence);
+        const QByteArray goodSeconds = SecondsValue(9);
+
+        // corrupt: a good entry first, then the damage
+        QTest::newRow("unknown type id")
+            << Map({{"seconds", goodSeconds}, {"quantity", Header(200) + U32(3)}}) << false
+            << defaultSequence;
+        QTest::newRow("unknown registered type name")
+            << Map({{"seconds", goodSeconds}, {"quantity", UserHeader("Tavrel::Nope") + U32(3)}})
+            << false << defaultSequence;
+        QTest::newRow("raw id above 1024")
+            << Map({{"seconds", goodSeconds}, {"quantity", Header(1025) + U32(3)}}) << false
+            << defaultSequence;
+        QTest::newRow("key of odd byte length")
+            << Header(typeMap) + U32(2) + Str(QStringLiteral("seconds")) + goodSeconds + U32(3) +
+                   "abc" + Int(3)
+            << false << defaultSequence;
+        QTest::newRow("map count beyond its entries")
+            << Header(typeMap) + U32(3) + Str(QStringLiteral("seconds")) + goodSeconds << false
+            << defaultSequence;
+        QTest::newRow("lists nested 100000 deep")
+            << Map({{"scaleFactor", Double(2.0)},
+                    {"rect", Repeated(Header(typeList) + U32(1), 100000) + Int(1)}})
+            << false << defaultArea;
+
+        // hostile counts and lengths, on a device that knows its size and on
+        // one that does not
+        for (const bool sequential : {false, true}) {
+            const char* device = sequential ? "sequential" : "buffer";
+            QTest::addRow("deviceUids count 0x7fffffff, %s", device)
+                << Map({{"systemAudioEnabled", Bool(true)},
+                        {"deviceUids", Header(typeList) + U32(0x7fffffff) + StdString("mic-1")}})
+                << sequential << defaultAudio;
+            QTest::addRow("deviceUids count 0xfffffff0, %s", device)
+                << Map({{"systemAudioEnabled", Bool(true)},
+                        {"deviceUids", Header(typeList) + U32(0xfffffff0) + StdString("mic-1")}})
+                << sequential << defaultAudio;
+            QTest::addRow("rect count 0x01000000, %s", device)
+                << Map({{"scaleFactor", Double(2.0)},
+                        {"rect", Header(typeList) + U32(0x01000000) + Int(1) + Int(2)}})
+                << sequential << defaultArea;
+            QTest::addRow("text list count 0x7fffffff, %s", device)
+                << Map({{"seconds", goodSeconds},
+                        {"quantity",
+                         Header(typeStringList) + U32(0x7fffffff) + Str(QStringLiteral("a"))}})
+                << sequential << defaultSequence;
+            QTest::addRow("map count 0x7fffffff, %s", device)
+                << Header(typeMap) + U32(0x7fffffff) + Str(QStringLiteral("seconds")) + goodSeconds
+                << sequential << defaultSequence;
+            QTest::addRow("modifiers count 0x7fffffff, %s", device)
+                << Map({{"name", String(QStringLiteral("p"))},
+                        {"modifiers",
+                         UserHeader("Tavrel::Lumora::CapturePreset::Modifiers") + U32(0x7fffffff)}})
+                << sequential << ReadsAs(CapturePreset(), preset);
+            QTest::addRow("key length 0x7ffffff0, %s", device)
+                << Header(typeMap) + U32(1) + U32(0x7ffffff0) + QByteArray("\0s\0e", 4)
+                << sequential << defaultSequence;
+            QTest::addRow("text length 0xfffffff0, %s", device)
+                << Map({{"volumeClickSound", Float(0.5f)},
+                        {"customClickDownSound",
+                         Header(typeString) + U32(0xfffffff0) + QByteArray("\0a", 2)}})
+                << sequential << ReadsAs(EffectsSettings(), s.effects);
+            QTest::addRow("std::string length 0x7ffffff0, %s", device)
+                << Map({{"fps", Double(5.0)},
+                        {"deviceUid", UserHeader("std::string") + U32(0x7ffffff0) + "cam"}})
+                << sequential << ReadsAs(WebCameraSettings(), s.webCamera);
+            QTest::addRow("type name length 0x7fffffff, %s", device)
+                << Map({{"seconds", Header(typeUser) + U32(0x7fffffff) + "Tavrel"}}) << sequential
+                << defaultSequence;
+        }
+    }
+
+    void read_damaged_givesDefaultsAndError()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, sequential);
+        QFETCH(ReadCheck, reads);
+
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::ReadOnly);
+        SequentialDevice pipe(bytes);
+        QDataStream stream(sequential ? static_cast<QIODevice*>(&pipe) : &buffer);
+        stream.setVersion(pinnedVersion);
+        QString mismatch;
+        {
+            AddressSpaceLimit limit(64 * 1024 * 1024);
+            try {
+                mismatch = reads(stream);
+            } catch (const std::bad_alloc&) {
+                mismatch = QStringLiteral("std::bad_alloc");
+            }
+        }
+
+        QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
+        QVERIFY(stream.status() != QDataStream::Ok);
+        QVERIFY2(stream.atEnd(), "bytes left unread");
+    }
+
+    void readModifiers_countBeyondData_keepsNamesReadAndEndsAtEnd()
+    {
+        QByteArray bytes = U32(0x7fffffff) + Blob("MANUAL") + Blob("SELECT_REGION");
+        QDataStream stream(bytes);
+        stream.setVersion(pinnedVersion);
+        Modifiers value = CapturePreset::INVALID;
+
+        stream >> value;
+
+        QCOMPARE(value, CapturePreset::MANUAL | CapturePreset::SELECT_REGION);
+        QVERIFY(stream.atEnd());
+        QCOMPARE(stream.status(), QDataStream::ReadPastEnd);
+    }
+
+    void read_streamAlreadyInError_readsTheRecordAndKeepsTheFirstError()
+    {
+        const CapturePreset preset = SampleCapturePreset();
+        QDataStream stream(Streamed(preset));
+        stream.setVersion(pinnedVersion);
+        stream.setStatus(QDataStream::ReadCorruptData);
+        CapturePreset value;
+
+        stream >> value;
+
+        QVERIFY(SameCapturePreset(value, preset));
+        QCOMPARE(stream.status(), QDataStream::ReadCorruptData);
+        QVERIFY(stream.atEnd());
+    }
+
+    void recordOperators_keepTheCallersStreamSettings_data()
+    {
+        QTest::addColumn<int>("version");
+        QTest::addColumn<int>("byteOrder");
+        QTest::addColumn<int>("precision");
+
+        QTest::newRow("pinned, big endian") << int(pinnedVersion) << int(QDataStream::BigEndian)
+                                            << int(QDataStream::DoublePrecision);
+        QTest::newRow("Qt 5.15, little endian")
+            << int(QDataStream::Qt_5_15) << int(QDataStream::LittleEndian)
+            << int(QDataStream::DoublePrecision);
+        QTest::newRow("pinned, single precision")
+            << int(pinnedVersion) << int(QDataStream::BigEndian)
+            << int(QDataStream::SinglePrecision);
+        QTest::newRow("Qt 4.0") << int(QDataStream::Qt_4_0) << int(QDataStream::BigEndian)
+                                << int(QDataStream::DoublePrecision);
+    }
+
+    void recordOperators_keepTheCallersStreamSettings()
+    {
+        QFETCH(int, version);
+        QFETCH(int, byteOrder);
+        QFETCH(int, precision);
+        auto configure = [&](QDataStream& stream) {
+            stream.setVersion(version);
+            stream.setByteOrder(QDataStream::ByteOrder(byteOrder));
+            stream.setFloatingPointPrecision(QDataStream::FloatingPointPrecision(precision));
+        };
+        auto unchanged = [&](const QDataStream& stream) {
+            return stream.version() == version && stream.byteOrder() == byteOrder &&
+                   stream.floatingPointPrecision() == precision;
+        };
+        const CapturePreset preset = SampleCapturePreset();
+        QByteArray bytes;
+        QDataStream writer(&bytes, QIODevice::WriteOnly);
+        configure(writer);
+
+        writer << preset;
+
+        QVERIFY(unchanged(writer));
+        QCOMPARE(writer.status(), QDataStream::Ok);
+
+        QDataStream reader(bytes);
+        configure(reader);
+        CapturePreset value;
+
+        reader >> value;
+
+        QVERIFY(unchanged(reader));
+        QCOMPARE(reader.status(), QDataStream::Ok);
+        QVERIFY(reader.atEnd());
+        QVERIFY(SameCapturePreset(value, preset));
+    }
+
+    // Evidence for the stored stream version: Qt 5.15 at Qt_5_6 against its
+    // own version, for every type the format writes (and a few it could meet
+    // nested in a variant). A type that differs would need the pinned version
+    // on every stored stream.
+    void encodings_sameAtPinnedAndCurrentVersion_data()
+    {
+        RegisterCaptureSettingsMetaTypes();
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<bool>("same");
+
+        const CapturePreset preset = SampleCapturePreset();
+        QEasingCurve bezier(QEasingCurve::BezierSpline);
+        bezier.addCubicBezierSegment(QPointF(0.1, 0.2), QPointF(0.3, 0.4), QPointF(1, 1));
+
+        // Qt's types
+        QTest::newRow("bool") << QVariant(true) << true;
+        QTest::newRow("int") << QVariant(-2) << true;
+        QTest::newRow("double") << QVariant(1.5) << true;
+        QTest::newRow("float") << QVariant::fromValue(1.5f) << true;
+        QTest::newRow("QString") << QVariant(QStringLiteral("ab \u00e9")) << true;
+        QTest::newRow("QString empty") << QVariant(QLatin1String("")) << true;
+        QTest::newRow("QString null") << QVariant(QString()) << true;
+        QTest::newRow("QByteArray") << QVariant(QByteArray("ab")) << true;
+        QTest::newRow("QByteArray null") << QVariant(QByteArray()) << true;
+        QTest::newRow("QColor rgb") << QVariant(QColor(10, 20, 30, 40)) << true;
+        QTest::newRow("QColor invalid") << QVariant(QColor()) << true;
+        QTest::newRow("QColor hsv") << QVariant(QColor::fromHsv(120, 100, 50)) << true;
+        QTest::newRow("QColor extended rgb") << QVariant(QColor::fromRgbF(1.5, 0, 0)) << true;
+        QTest::newRow("QRect") << QVariant(QRect(1, 2, 3, 4)) << true;
+        QTest::newRow("QSize") << QVariant(QSize(5, 6)) << true;
+        QTest::newRow("QVariantList") << QVariant(QVariantList{1, QStringLiteral("a")}) << true;
+        QTest::newRow("QVariantMap")
+            << QVariant(QVariantMap{{QStringLiteral("b"), 1}, {QStringLiteral("C"), 2}}) << true;
+        QTest::newRow("QStringList") << QVariant(QStringList{QStringLiteral("a")}) << true;
+        // the library's types, by name
+        QTest::newRow("std::string") << QVariant::fromValue(std::string("mic-1")) << true;
+        QTest::newRow("Seconds") << QVariant::fromValue(Seconds(-5)) << true;
+        QTest::newRow("AudioQuality")
+            << QVariant::fromValue(AudioQuality::AQ_48_MONO_16BIT) << true;
+        QTest::newRow("CaptureMode") << QVariant::fromValue(CaptureMode::IMAGE) << true;
+        QTest::newRow("VideoCodecId") << QVariant::fromValue(VideoCodecId::MJPEG) << true;
+        QTest::newRow("FrameSizeId") << QVariant::fromValue(FrameSizeId::HALF) << true;
+        QTest::newRow("PIPWebCamPos") << QVariant::fromValue(PIPWebCamPos::TOP_LEFT) << true;
+        QTest::newRow("TypeRecordKeystrokes")
+            << QVariant::fromValue(TypeRecordKeystrokes::CAPTURE_HOTKEYS) << true;
+        QTest::newRow("VideoCaptureMethod") << QVariant::fromValue(VideoCaptureMethod::GDI) << true;
+        QTest::newRow("Modifiers") << QVariant::fromValue(preset.modifiers) << true;
+        QTest::newRow("CaptureSettings") << QVariant::fromValue(preset.settings) << true;
+        QTest::newRow("CapturePreset") << QVariant::fromValue(preset) << true;
+        QTest::newRow("CapturePreset stream form") << QVariant(ToQVariantMap(preset)) << true;
+        // a type whose encoding did change, to show that the comparison sees it
+        QTest::newRow("QEasingCurve (changed in Qt 5.13)") << QVariant(bezier) << false;
+    }
+
+    void encodings_sameAtPinnedAndCurrentVersion()
+    {
+        QFETCH(QVariant, value);
+        QFETCH(bool, same);
+
+        const QByteArray pinned = Streamed(value, QDataStream::Qt_5_6);
+        const QByteArray current = Streamed(value, QDataStream::Qt_5_15);
+        QByteArray byDefault;
+        QDataStream defaultStream(&byDefault, QIODevice::WriteOnly);
+        defaultStream << value;
+
+        QCOMPARE(byDefault.toHex(' '), current.toHex(' '));
+        if (!same) {
+            QVERIFY(pinned != current);
+            return;
+        }
+        QCOMPARE(pinned.toHex(' '), current.toHex(' '));
+        // A reader at Qt 5.15's default reads the pinned bytes back to the
+        // same value (compared by its bytes: variants of the library's types
+        // have no comparison).
+        QDataStream reader(pinned);
+        QVariant read;
+        reader >> read;
+        QCOMPARE(reader.status(), QDataStream::Ok);
+        QVERIFY(reader.atEnd());
+        QCOMPARE(Streamed(read, QDataStream::Qt_5_6).toHex(' '), pinned.toHex(' '));
+    }
 };
 
 QTEST_GUILESS_MAIN(tst_CaptureSettingsStream)
