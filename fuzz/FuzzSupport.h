@@ -113,10 +113,22 @@ inline bool IsNamed(const CapturePreset& value)
     return HasNamesOnly(value.modifiers) && IsNamed(value.settings);
 }
 
+/// Only the extended RGB model keeps floating-point components (half
+/// floats, NaN among them); the others hold 16-bit integers.
+inline bool HasNaN(const QColor& color)
+{
+    return color.spec() == QColor::ExtendedRgb &&
+           (std::isnan(color.alphaF()) || std::isnan(color.redF()) || std::isnan(color.greenF()) ||
+            std::isnan(color.blueF()));
+}
+
 inline bool HasNaN(const CaptureSettings& value)
 {
     return std::isnan(value.area.scaleFactor) || std::isnan(value.video.frameRate) ||
-           std::isnan(value.effects.volumeClickSound) || std::isnan(value.webCamera.fps);
+           std::isnan(value.effects.volumeClickSound) || std::isnan(value.webCamera.fps) ||
+           HasNaN(value.effects.highlightCursorColor) ||
+           HasNaN(value.effects.highlightClicksColorLeft) ||
+           HasNaN(value.effects.highlightClicksColorRight);
 }
 
 inline bool HasNaN(const CapturePreset& value)
