@@ -5,10 +5,11 @@
 // claims (a stored count of 0x7fffffff throws std::bad_alloc, smaller ones
 // reserve up to gigabytes), an unknown type id leaves its payload unread and
 // misaligns everything after it, and nesting has no limit. The guarded
-// reader knows exactly the encodings this format uses, checks every count and
-// length against the data that is left, and rejects everything else as
-// corrupt data, so damaged or hostile bytes give the defaults and a stream
-// error, never a crash or a huge allocation.
+// reader knows the encodings this format uses (plus a few fixed-size
+// built-in types, left to the map reader to judge per entry), checks every
+// count and length against the data that is left, and rejects everything
+// else as corrupt data, so damaged or hostile bytes give the defaults and a
+// stream error, never a crash or a huge allocation.
 
 #include "io/CaptureSettingsIO.h"
 #include "io/CaptureSettingsNames_p.h"
@@ -17,6 +18,9 @@
 #include <QIODevice>
 #include <QMetaType>
 #include <QMultiMap>
+#include <QPoint>
+#include <QRect>
+#include <QSize>
 #include <QStringList>
 #include <QVariant>
 
@@ -322,6 +326,27 @@ QVariant ReadVariant(QDataStream& stream, int depth)
         case QMetaType::Float:
             // At the stream's floating-point precision, eight bytes by default.
             return ReadValue<float>(stream);
+        // Never written by this format, but well formed and of a fixed size:
+        // read them, so that the map reader can decide per entry, as it does
+        // for any other value of an unexpected type.
+        case QMetaType::UInt:
+            return ReadValue<quint32>(stream);
+        case QMetaType::LongLong:
+            return ReadValue<qint64>(stream);
+        case QMetaType::ULongLong:
+            return ReadValue<quint64>(stream);
+        case QMetaType::QRect:
+            return ReadValue<QRect>(stream);
+        case QMetaType::QRectF:
+            return ReadValue<QRectF>(stream);
+        case QMetaType::QSize:
+            return ReadValue<QSize>(stream);
+        case QMetaType::QSizeF:
+            return ReadValue<QSizeF>(stream);
+        case QMetaType::QPoint:
+            return ReadValue<QPoint>(stream);
+        case QMetaType::QPointF:
+            return ReadValue<QPointF>(stream);
         case QMetaType::QString:
             return ReadString(stream);
         case QMetaType::QByteArray:

@@ -428,6 +428,13 @@ private slots:
         QTest::newRow("rect list of three reads as no rect")
             << Map({{"scaleFactor", Double(2.0)}, {"rect", List({Int(1), Int(2), Int(3)})}})
             << readOnly << ReadsAs(scaledOnly, sample.area);
+        SequenceSettings threeShots;
+        threeShots.seconds = Seconds(9);
+        threeShots.quantity = 3;
+        QTest::newRow("well-formed entry of another type is judged per entry")
+            << Map({{"seconds", SecondsValue(9)},
+                    {"quantity", Header(4 /* qint64 */) + U64(3)}})
+            << readOnly << ReadsAs(threeShots, sample.sequence);
         QTest::newRow("record as a text variant reads defaults")
             << String(QStringLiteral("x")) << readOnly << ReadsAs(VideoSettings(), sample.video);
         QTest::newRow("record as an invalid variant reads defaults")
