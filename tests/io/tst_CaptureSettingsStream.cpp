@@ -432,8 +432,7 @@ private slots:
         threeShots.seconds = Seconds(9);
         threeShots.quantity = 3;
         QTest::newRow("well-formed entry of another type is judged per entry")
-            << Map({{"seconds", SecondsValue(9)},
-                    {"quantity", Header(4 /* qint64 */) + U64(3)}})
+            << Map({{"seconds", SecondsValue(9)}, {"quantity", Header(4 /* qint64 */) + U64(3)}})
             << readOnly << ReadsAs(threeShots, sample.sequence);
         QTest::newRow("record as a text variant reads defaults")
             << String(QStringLiteral("x")) << readOnly << ReadsAs(VideoSettings(), sample.video);
