@@ -103,6 +103,22 @@ enum Operation
     Remove,
 };
 
+void apply(CapturePresetManager& manager, Operation operation,
+           const std::shared_ptr<CapturePreset>& preset)
+{
+    switch (operation) {
+        case Mark:
+            manager.MarkCapturePresetAsLast(preset);
+            break;
+        case Add:
+            manager.AddCapturePreset(preset);
+            break;
+        case Remove:
+            manager.RemoveCapturePreset(preset);
+            break;
+    }
+}
+
 }  // namespace
 
 Q_DECLARE_METATYPE(Operation)
@@ -465,17 +481,7 @@ private slots:
         connect(&manager, &CapturePresetManager::PresetRemoved, this, observe);
 
         const PresetList before = manager.GetAllCapturePresets(mode);
-        switch (operation) {
-            case Mark:
-                manager.MarkCapturePresetAsLast(preset);
-                break;
-            case Add:
-                manager.AddCapturePreset(preset);
-                break;
-            case Remove:
-                manager.RemoveCapturePreset(preset);
-                break;
-        }
+        apply(manager, operation, preset);
 
         const QString key =
             QString::fromStdString(mode == CaptureMode::MOVIE ? movieKey : imageKey);
@@ -553,17 +559,7 @@ private slots:
         settings->clear();
         QSignalSpy changed(&manager, &CapturePresetManager::Changed);
 
-        switch (operation) {
-            case Mark:
-                manager.MarkCapturePresetAsLast(preset);
-                break;
-            case Add:
-                manager.AddCapturePreset(preset);
-                break;
-            case Remove:
-                manager.RemoveCapturePreset(preset);
-                break;
-        }
+        apply(manager, operation, preset);
 
         QVERIFY(settings->writtenKeys().isEmpty());
         QCOMPARE(changed.count(), 0);
