@@ -57,6 +57,14 @@ struct CaptureSettingsController::Impl
     NotNull<std::shared_ptr<CaptureVideoSettings>> video;
     NotNull<std::shared_ptr<CaptureWebCameraSettings>> webCamera;
     NotNull<std::shared_ptr<CapturePresetManager>> presetManager;
+
+    // Every store call goes through its own copy of the held reference, made
+    // for that call and dropped right after it.
+    std::shared_ptr<CaptureAudioSettings> Audio() const { return audio.get(); }
+    std::shared_ptr<CaptureCursorSettings> Cursor() const { return cursor.get(); }
+    std::shared_ptr<CaptureKeyboardSettings> Keyboard() const { return keyboard.get(); }
+    std::shared_ptr<CaptureVideoSettings> Video() const { return video.get(); }
+    std::shared_ptr<CaptureWebCameraSettings> WebCamera() const { return webCamera.get(); }
 };
 
 CaptureSettingsController::CaptureSettingsController(
@@ -104,84 +112,73 @@ std::shared_ptr<CapturePresetManager> CaptureSettingsController::GetCapturePrese
 
 CaptureSettings CaptureSettingsController::CreateCaptureSettings() const
 {
+    CaptureSettings settings;
     // The order of the store calls is part of the contract: some reads carry
     // older settings over and may write.
-    const auto video = GetVideoSettings();
-    const auto audio = GetAudioSettings();
-    const auto keyboard = GetKeyboardSettings();
-    const auto cursor = GetCursorSettings();
-    const auto webCamera = GetWebCameraSettings();
+    settings.area.rect = impl->Video()->GetUserCaptureSelectedArea();
+    settings.video.codecId = impl->Video()->GetVideoCodecId();
+    settings.video.frameRate = impl->Video()->GetFrameRate();
+    settings.video.frameSizeId = impl->Video()->GetFrameSizeId();
+    settings.video.videoCaptureMethod = impl->Video()->GetVideoCaptureMethod();
 
-    CaptureSettings settings;
-    settings.area.rect = video->GetUserCaptureSelectedArea();
-    settings.video.codecId = video->GetVideoCodecId();
-    settings.video.frameRate = video->GetFrameRate();
-    settings.video.frameSizeId = video->GetFrameSizeId();
-    settings.video.videoCaptureMethod = video->GetVideoCaptureMethod();
-
-    if (audio->IsAudioDeviceEnabled()) {
-        for (const QString& uid : audio->GetAudioDeviceUids()) {
+    if (impl->Audio()->IsAudioDeviceEnabled()) {
+        for (const QString& uid : impl->Audio()->GetAudioDeviceUids()) {
             settings.audio.deviceUids.append(Util::QStringToUtf8(uid));
         }
     }
-    settings.audio.systemAudioEnabled = audio->IsSystemAudioEnabled();
-    settings.audio.quality = audio->GetAudioQuality();
+    settings.audio.systemAudioEnabled = impl->Audio()->IsSystemAudioEnabled();
+    settings.audio.quality = impl->Audio()->GetAudioQuality();
 
-    settings.effects.typeRecordKeystrokes = keyboard->GetTypeRecordKeystrokes();
+    settings.effects.typeRecordKeystrokes = impl->Keyboard()->GetTypeRecordKeystrokes();
     // The translation switch lives in the video store.
-    settings.effects.translationRecordKeystrokes = video->IsEnabledCapturedKeyTranslation();
-    settings.effects.showCursor = cursor->IsCursorEnabled();
-    settings.effects.highlightCursor = cursor->IsCursorHighlightEnabled();
-    settings.effects.highlightCursorSize = cursor->GetCursorHighlightSize();
-    settings.effects.highlightCursorColor = cursor->GetCursorHighlightColor();
-    settings.effects.highlightClicks = cursor->IsClicksHighlightEnabled();
-    settings.effects.highlightClicksColorLeft = cursor->GetLeftClicksHighlightColor();
-    settings.effects.highlightClicksColorRight = cursor->GetRightClicksHighlightColor();
-    settings.effects.useClickSounds = cursor->IsUseClickSoundsEnabled();
-    settings.effects.customClickDownSound = cursor->GetCustomClickDownSound();
-    settings.effects.volumeClickSound = percentToVolume(cursor->GetVolumeClick());
+    settings.effects.translationRecordKeystrokes = impl->Video()->IsEnabledCapturedKeyTranslation();
+    settings.effects.showCursor = impl->Cursor()->IsCursorEnabled();
+    settings.effects.highlightCursor = impl->Cursor()->IsCursorHighlightEnabled();
+    settings.effects.highlightCursorSize = impl->Cursor()->GetCursorHighlightSize();
+    settings.effects.highlightCursorColor = impl->Cursor()->GetCursorHighlightColor();
+    settings.effects.highlightClicks = impl->Cursor()->IsClicksHighlightEnabled();
+    settings.effects.highlightClicksColorLeft = impl->Cursor()->GetLeftClicksHighlightColor();
+    settings.effects.highlightClicksColorRight = impl->Cursor()->GetRightClicksHighlightColor();
+    settings.effects.useClickSounds = impl->Cursor()->IsUseClickSoundsEnabled();
+    settings.effects.customClickDownSound = impl->Cursor()->GetCustomClickDownSound();
+    settings.effects.volumeClickSound = percentToVolume(impl->Cursor()->GetVolumeClick());
 
-    settings.webCamera.enabled = webCamera->IsWebCameraEnabled();
-    settings.webCamera.fps = webCamera->GetFrameRate();
-    settings.webCamera.deviceUid = webCamera->GetWebCameraUid();
-    settings.webCamera.cameraPosition = webCamera->GetWebCameraPosition();
-    settings.webCamera.PiPProcentSize = webCamera->GetResultPiPSize();
-    settings.webCamera.captureResolution = webCamera->GetOutputFrameSize();
+    settings.webCamera.enabled = impl->WebCamera()->IsWebCameraEnabled();
+    settings.webCamera.fps = impl->WebCamera()->GetFrameRate();
+    settings.webCamera.deviceUid = impl->WebCamera()->GetWebCameraUid();
+    settings.webCamera.cameraPosition = impl->WebCamera()->GetWebCameraPosition();
+    settings.webCamera.PiPProcentSize = impl->WebCamera()->GetResultPiPSize();
+    settings.webCamera.captureResolution = impl->WebCamera()->GetOutputFrameSize();
     return settings;
 }
 
 void CaptureSettingsController::SyncFrom(const CaptureSettings& settings)
 {
-    const auto video = GetVideoSettings();
-    const auto keyboard = GetKeyboardSettings();
-    const auto cursor = GetCursorSettings();
-    const auto webCamera = GetWebCameraSettings();
+    impl->Video()->SetUserCaptureSelectedArea(settings.area.rect);
+    impl->Video()->SetVideoCodecId(settings.video.codecId);
+    impl->Video()->SetFrameRate(settings.video.frameRate);
+    impl->Video()->SetFrameSizeId(settings.video.frameSizeId);
+    impl->Video()->SetVideoCaptureMethod(settings.video.videoCaptureMethod);
 
-    video->SetUserCaptureSelectedArea(settings.area.rect);
-    video->SetVideoCodecId(settings.video.codecId);
-    video->SetFrameRate(settings.video.frameRate);
-    video->SetFrameSizeId(settings.video.frameSizeId);
-    video->SetVideoCaptureMethod(settings.video.videoCaptureMethod);
+    impl->Keyboard()->SetTypeRecordKeystrokes(settings.effects.typeRecordKeystrokes);
+    impl->Video()->SetEnableCapturedKeyTranslation(settings.effects.translationRecordKeystrokes);
+    impl->Cursor()->SetCursorEnabled(settings.effects.showCursor);
+    impl->Cursor()->SetCursorHighlightEnabled(settings.effects.highlightCursor);
+    impl->Cursor()->SetCursorHighlightSize(settings.effects.highlightCursorSize);
+    impl->Cursor()->SetCursorHighlightColor(settings.effects.highlightCursorColor);
+    impl->Cursor()->SetClicksHighlightEnabled(settings.effects.highlightClicks);
+    impl->Cursor()->SetLeftClicksHighlightColor(settings.effects.highlightClicksColorLeft);
+    impl->Cursor()->SetRightClicksHighlightColor(settings.effects.highlightClicksColorRight);
+    impl->Cursor()->SetUseClickSounds(settings.effects.useClickSounds);
+    impl->Cursor()->SetCustomClickDownSound(settings.effects.customClickDownSound);
+    impl->Cursor()->SetVolumeClick(volumeToPercent(settings.effects.volumeClickSound));
 
-    keyboard->SetTypeRecordKeystrokes(settings.effects.typeRecordKeystrokes);
-    video->SetEnableCapturedKeyTranslation(settings.effects.translationRecordKeystrokes);
-    cursor->SetCursorEnabled(settings.effects.showCursor);
-    cursor->SetCursorHighlightEnabled(settings.effects.highlightCursor);
-    cursor->SetCursorHighlightSize(settings.effects.highlightCursorSize);
-    cursor->SetCursorHighlightColor(settings.effects.highlightCursorColor);
-    cursor->SetClicksHighlightEnabled(settings.effects.highlightClicks);
-    cursor->SetLeftClicksHighlightColor(settings.effects.highlightClicksColorLeft);
-    cursor->SetRightClicksHighlightColor(settings.effects.highlightClicksColorRight);
-    cursor->SetUseClickSounds(settings.effects.useClickSounds);
-    cursor->SetCustomClickDownSound(settings.effects.customClickDownSound);
-    cursor->SetVolumeClick(volumeToPercent(settings.effects.volumeClickSound));
-
-    webCamera->SetWebCameraEnabled(settings.webCamera.enabled);
-    webCamera->SetFrameRate(settings.webCamera.fps);
-    webCamera->SetWebCameraUid(settings.webCamera.deviceUid);
-    webCamera->SetCameraPosition(settings.webCamera.cameraPosition);
-    webCamera->SetResultPiPSize(settings.webCamera.PiPProcentSize);
-    webCamera->SetOutputFrameSize(settings.webCamera.captureResolution);
+    impl->WebCamera()->SetWebCameraEnabled(settings.webCamera.enabled);
+    impl->WebCamera()->SetFrameRate(settings.webCamera.fps);
+    impl->WebCamera()->SetWebCameraUid(settings.webCamera.deviceUid);
+    impl->WebCamera()->SetCameraPosition(settings.webCamera.cameraPosition);
+    impl->WebCamera()->SetResultPiPSize(settings.webCamera.PiPProcentSize);
+    impl->WebCamera()->SetOutputFrameSize(settings.webCamera.captureResolution);
 }
 
 }  // namespace Lumora

@@ -15,6 +15,7 @@
 
 #include <boost/exception/get_error_info.hpp>
 
+#include <functional>
 #include <limits>
 
 using namespace Tavrel::Lumora;
@@ -23,14 +24,18 @@ using LumoraTest::RecordingSettingsManager;
 namespace {
 
 // An audio store whose quality comes from elsewhere: the controller must ask
-// through the virtual getter.
+// through the virtual getter. duringCall looks around while it is asked.
 class FixedQualityAudioSettings : public CaptureAudioSettings
 {
 public:
     Tavrel::AudIO::AudioQuality GetAudioQuality() const override
     {
+        if (duringCall) {
+            duringCall();
+        }
         return Tavrel::AudIO::AudioQuality::AQ_96_MONO_16BIT;
     }
+    std::function<void()> duringCall;
 };
 
 // A snapshot in which every field the controller writes differs from the
@@ -225,9 +230,19 @@ private slots:
         auto fixed = std::make_shared<FixedQualityAudioSettings>();
         CaptureSettingsController other(fixed, cursor, general, keyboard, video, webCamera,
                                         presets);
+        const auto uses = [&] {
+            return QList<long>{fixed.use_count(), video.use_count(), keyboard.use_count(),
+                               cursor.use_count(), webCamera.use_count()};
+        };
+        const QList<long> idle = uses();
+        QList<long> asked;
+        fixed->duringCall = [&] { asked = uses(); };
 
         QCOMPARE(other.CreateCaptureSettings().audio.quality,
                  Tavrel::AudIO::AudioQuality::AQ_96_MONO_16BIT);
+        // Each store is held for its own call only: one more reference to the
+        // store being asked, none to the others.
+        QCOMPARE(asked, QList<long>({idle[0] + 1, idle[1], idle[2], idle[3], idle[4]}));
     }
 
     void syncFrom_writesInOrderAndLeavesTheRestAlone()
