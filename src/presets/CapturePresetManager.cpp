@@ -92,15 +92,25 @@ struct PresetGroup
     /// A restored list need not hold the scroll preset at its position: it
     /// may be shorter, or have been stored after the scroll preset was
     /// removed, and then a user's preset stands there or will do once the
-    /// list grows. Only a scrolling screenshot preset is taken for it, so
-    /// that the web-page name never lands on another preset.
+    /// list grows, possibly a scrolling screenshot preset of the user's own.
+    /// Only a scrolling screenshot preset under a name the standard preset
+    /// is stored with (its id, or its name untranslated or in the current
+    /// language) is taken for it, so that the web-page name never replaces
+    /// a name the user gave. A standard preset stored in another language
+    /// than the current one keeps that name.
     void ForgetScrollPresetUnlessPresent()
     {
         const std::shared_ptr<CapturePreset> preset = presets.value(scrollIndex);
         if (!preset || !preset->modifiers.testFlag(CapturePreset::SCROLL_REGION) ||
-            preset->settings.mode != CaptureMode::IMAGE) {
+            preset->settings.mode != CaptureMode::IMAGE || !IsStandardScrollName(preset->name)) {
             scrollIndex = -1;
         }
+    }
+
+    static bool IsStandardScrollName(const QString& name)
+    {
+        return name == QLatin1String(scrollId) || name == Translated(scrollId) ||
+               name == QLatin1String(imageScrollName) || name == Translated(imageScrollName);
     }
 
     int IndexOf(const std::shared_ptr<CapturePreset>& preset) const

@@ -408,14 +408,20 @@ private slots:
     void listWithoutScrollPreset_neverGivesAUserPresetTheWebPageName_data()
     {
         QTest::addColumn<bool>("storeThreePresets");
+        QTest::addColumn<int>("modifiers");  // of the user's preset that lands at position 3
 
-        QTest::newRow("stored list of three") << true;
-        QTest::newRow("scroll preset removed") << false;
+        const int scrolling = CapturePreset::SCROLL_REGION;
+        const int fullscreen = CapturePreset::SELECT_FULLSCREEN;
+        QTest::newRow("stored list of three") << true << fullscreen;
+        QTest::newRow("stored list of three, user's scrolling preset") << true << scrolling;
+        QTest::newRow("scroll preset removed") << false << fullscreen;
+        QTest::newRow("scroll preset removed, user's scrolling preset") << false << scrolling;
     }
 
     void listWithoutScrollPreset_neverGivesAUserPresetTheWebPageName()
     {
         QFETCH(bool, storeThreePresets);
+        QFETCH(int, modifiers);
         if (storeThreePresets) {
             store(imageKey,
                   {userPreset("a", CaptureMode::IMAGE), userPreset("b", CaptureMode::IMAGE),
@@ -427,7 +433,9 @@ private slots:
             manager->RemoveCapturePreset(scroll);
             QCOMPARE(manager->GetAllCapturePresets(CaptureMode::IMAGE).size(), 3);
         }
-        manager->AddCapturePreset(userPreset("mine", CaptureMode::IMAGE));
+        const PresetPtr mine = userPreset("mine", CaptureMode::IMAGE);
+        mine->modifiers = CapturePreset::Modifiers(modifiers);
+        manager->AddCapturePreset(mine);
 
         installTranslator();
         QCOMPARE(manager->GetAllCapturePresets(CaptureMode::IMAGE)[3]->name,
@@ -436,6 +444,34 @@ private slots:
         manager = std::make_unique<CapturePresetManager>();
         QCOMPARE(manager->GetAllCapturePresets(CaptureMode::IMAGE)[3]->name,
                  QStringLiteral("mine"));
+    }
+
+    // The standard scroll preset is stored under its id at the first start,
+    // and later under its name in the language of the time.
+    void restoredScrollPreset_isKnownByTheNamesItIsStoredUnder_data()
+    {
+        QTest::addColumn<QString>("storedName");
+
+        QTest::newRow("id") << "scroll";
+        QTest::newRow("translated id") << "xx:scroll";
+        QTest::newRow("untranslated name") << "Web-page screenshot";
+        QTest::newRow("name in the current language") << "xx:Web-page screenshot";
+    }
+
+    void restoredScrollPreset_isKnownByTheNamesItIsStoredUnder()
+    {
+        QFETCH(QString, storedName);
+        const PresetPtr scroll = std::make_shared<CapturePreset>(storedName);
+        scroll->settings.mode = CaptureMode::IMAGE;
+        scroll->modifiers = CapturePreset::SCROLL_REGION;
+        store(imageKey, {userPreset("a", CaptureMode::IMAGE), userPreset("b", CaptureMode::IMAGE),
+                         userPreset("c", CaptureMode::IMAGE), scroll});
+        installTranslator();
+
+        CapturePresetManager manager;
+
+        QCOMPARE(manager.GetAllCapturePresets(CaptureMode::IMAGE)[3]->name,
+                 QStringLiteral("xx:Web-page screenshot"));
     }
 
     void change_isStoredBeforeItsSignalAndChangedComesFirst_data()
