@@ -143,6 +143,7 @@ public slots:
 
 Q_DECLARE_METATYPE(Setting)
 Q_DECLARE_METATYPE(std::function<void()>)
+Q_DECLARE_METATYPE(const QMetaObject*)
 
 class tst_StoreContracts : public QObject
 {
@@ -286,6 +287,49 @@ private slots:
         } catch (const std::logic_error& e) {
             QVERIFY(QByteArray(e.what()).startsWith("NotNull can not initialized by null\n"));
         }
+    }
+
+    // Connections by index or by signature string depend on where each
+    // signal stands in the store's own meta-object, and under what name.
+    void signals_standAtTheirIndices_data()
+    {
+        QTest::addColumn<const QMetaObject*>("metaObject");
+        QTest::addColumn<QByteArrayList>("signatures");
+
+        QTest::newRow("cursor") << &CaptureCursorSettings::staticMetaObject
+                                << QByteArrayList{"CursorEnabledChanged(bool)",
+                                                  "CursorHighlightEnabledChanged(bool)",
+                                                  "CursorHighlightColorChanged(QColor)",
+                                                  "CursorHighlightSizeChanged(int)",
+                                                  "ClicksHighlightEnabledChanged(bool)",
+                                                  "LeftClicksHighlightColorChanged(QColor)",
+                                                  "RightClicksHighlightColorChanged(QColor)",
+                                                  "UseClickSoundsChanged(bool)",
+                                                  "CustomClickDownSoundChanged(QString)",
+                                                  "CustomClickDownSoundListChanged(QStringList)",
+                                                  "VolumeClickChanged(int)"};
+        QTest::newRow("web camera")
+            << &CaptureWebCameraSettings::staticMetaObject
+            << QByteArrayList{"CurrentDeviceChanged(std::string)", "WebCameraStateChanged(bool)"};
+        QTest::newRow("keyboard")
+            << &CaptureKeyboardSettings::staticMetaObject
+            << QByteArrayList{"TypeRecordKeystrokesChanged(Tavrel::Lumora::TypeRecordKeystrokes)"};
+    }
+
+    void signals_standAtTheirIndices()
+    {
+        QFETCH(const QMetaObject*, metaObject);
+        QFETCH(QByteArrayList, signatures);
+
+        QByteArrayList found;
+        for (int i = metaObject->methodOffset(); i < metaObject->methodCount(); ++i) {
+            if (metaObject->method(i).methodType() == QMetaMethod::Signal) {
+                found.append(metaObject->method(i).methodSignature());
+            }
+        }
+        QCOMPARE(found, signatures);
+        QCOMPARE(metaObject->method(metaObject->methodOffset()).methodSignature(),
+                 signatures.first());
     }
 };
 
