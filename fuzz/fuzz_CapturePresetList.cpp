@@ -27,13 +27,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     LUMORA_FUZZ_REQUIRE(static_cast<size_t>(presets.size()) <=
                         (size < countSize ? 0 : (size - countSize) / shortestPreset));
 
-    for (const std::shared_ptr<CapturePreset>& preset : presets) {
-        LUMORA_FUZZ_REQUIRE(preset != nullptr);
-        LumoraFuzz::CheckRoundTrip(*preset);
+    // A few kilobytes can hold a thousand presets of five bytes, each of
+    // which writes about two kilobytes. The round trips are limited to the
+    // first presets and short lists, which keeps the target fast; the preset
+    // target checks the elements themselves in full.
+    constexpr int checkedPresets = 8;
+    constexpr int checkedListLength = 64;
+    for (int i = 0; i < presets.size(); ++i) {
+        LUMORA_FUZZ_REQUIRE(presets.at(i) != nullptr);
+        if (i < checkedPresets) {
+            LumoraFuzz::CheckRoundTrip(*presets.at(i));
+        }
     }
 
     // The list's own stored form reads back to a list of the same length.
-    const PresetList again = converter(converter(presets));
-    LUMORA_FUZZ_REQUIRE(again.size() == presets.size());
+    if (presets.size() <= checkedListLength) {
+        const PresetList again = converter(converter(presets));
+        LUMORA_FUZZ_REQUIRE(again.size() == presets.size());
+    }
     return 0;
 }
