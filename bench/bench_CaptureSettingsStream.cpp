@@ -11,6 +11,8 @@
 #include "io/CaptureSettingsIO.h"
 #include "presets/CapturePresetListConverter.h"
 
+#include "Streamed.h"
+
 #include <QByteArray>
 #include <QColor>
 #include <QDataStream>
@@ -62,16 +64,6 @@ CapturePreset SamplePreset(int index)
     preset.settings = Sample();
     preset.modifiers = CapturePreset::SELECT_REGION | CapturePreset::MANUAL;
     return preset;
-}
-
-template <typename T>
-QByteArray Streamed(const T& value)
-{
-    QByteArray bytes;
-    QDataStream stream(&bytes, QIODevice::WriteOnly);
-    stream.setVersion(Tavrel::StoredStreamVersion);
-    stream << value;
-    return bytes;
 }
 
 template <typename T>

@@ -12,6 +12,9 @@
 #include "io/CaptureSettingsIO.h"
 #include "presets/CapturePresetListConverter.h"
 
+#include "CaptureSettingsSamples.h"
+#include "Streamed.h"
+
 #include <QByteArray>
 #include <QColor>
 #include <QDataStream>
@@ -47,55 +50,6 @@ void Save(const char* target, const char* seed, const QByteArray& bytes)
         std::fprintf(stderr, "cannot write %s\n", qPrintable(file.fileName()));
         failed = true;
     }
-}
-
-template <typename T>
-QByteArray Streamed(const T& value)
-{
-    QByteArray bytes;
-    QDataStream stream(&bytes, QIODevice::WriteOnly);
-    stream.setVersion(Tavrel::StoredStreamVersion);
-    stream << value;
-    return bytes;
-}
-
-/// Every field away from its default.
-CaptureSettings Sample()
-{
-    CaptureSettings value;
-    value.mode = CaptureMode::IMAGE;
-    value.area.rect = QRect(10, 20, 300, 200);
-    value.area.scaleFactor = 2.0;
-    value.video.codecId = VideoCodecId::MJPEG;
-    value.video.frameRate = 25.0;
-    value.video.frameSizeId = FrameSizeId::HALF;
-    value.video.videoCaptureMethod = VideoCaptureMethod::GDI;
-    value.audio.deviceUids = {"mic-1",
-                              "Gr\xc3\xbc\xc3\x9f"
-                              "e"};
-    value.audio.systemAudioEnabled = true;
-    value.audio.quality = Tavrel::AudIO::AudioQuality::AQ_48_MONO_16BIT;
-    value.effects.typeRecordKeystrokes = TypeRecordKeystrokes::CAPTURE_HOTKEYS;
-    value.effects.translationRecordKeystrokes = true;
-    value.effects.showCursor = false;
-    value.effects.highlightCursor = true;
-    value.effects.highlightCursorSize = 24;
-    value.effects.highlightCursorColor = QColor(255, 0, 0);
-    value.effects.highlightClicks = true;
-    value.effects.highlightClicksColorLeft = QColor(10, 20, 30, 40);
-    value.effects.highlightClicksColorRight = QColor(0, 0, 255);
-    value.effects.useClickSounds = true;
-    value.effects.customClickDownSound = QStringLiteral("/sounds/click \u00e9.wav");
-    value.effects.volumeClickSound = 0.75f;
-    value.webCamera.enabled = true;
-    value.webCamera.deviceUid = "cam-0";
-    value.webCamera.captureResolution = QSize(1280, 720);
-    value.webCamera.fps = 15.0;
-    value.webCamera.cameraPosition = PIPWebCamPos::TOP_LEFT;
-    value.webCamera.PiPProcentSize = 35;
-    value.sequence.seconds = Tavrel::Time::Seconds(-5);
-    value.sequence.quantity = 7;
-    return value;
 }
 
 /// Numbers at the ends of their ranges, colours in other color models,
@@ -162,7 +116,7 @@ int main(int argc, char** argv)
     RegisterCaptureSettingsMetaTypes();
 
     Save("CaptureSettings", "default", Streamed(CaptureSettings()));
-    Save("CaptureSettings", "sample", Streamed(Sample()));
+    Save("CaptureSettings", "sample", Streamed(SampleCaptureSettings()));
     Save("CaptureSettings", "extreme", Streamed(Extreme()));
 
     const CapturePreset::Modifiers allModifiers =
@@ -171,7 +125,7 @@ int main(int argc, char** argv)
         CapturePreset::REPLACE_EFFECTS;
     Save("CapturePreset", "default", Streamed(CapturePreset()));
     Save("CapturePreset", "sample",
-         Streamed(Preset(QStringLiteral("R\u00e9gion 1"), Sample(),
+         Streamed(Preset(QStringLiteral("R\u00e9gion 1"), SampleCaptureSettings(),
                          CapturePreset::SELECT_REGION | CapturePreset::REPLACE_EFFECTS)));
     Save("CapturePreset", "extreme",
          Streamed(Preset(QString(QLatin1String("")), Extreme(), allModifiers)));
@@ -199,7 +153,8 @@ int main(int argc, char** argv)
         Preset(QStringLiteral("region"), movie, CapturePreset::SELECT_REGION);
     Save("CapturePresetList", "empty", List({}));
     Save("CapturePresetList", "one",
-         List({Shared(Preset(QStringLiteral("mine"), Sample(), CapturePreset::MANUAL))}));
+         List({Shared(
+             Preset(QStringLiteral("mine"), SampleCaptureSettings(), CapturePreset::MANUAL))}));
     Save("CapturePresetList", "standard_movie",
          List({Shared(last), Shared(fullscreen), Shared(region)}));
 

@@ -1,5 +1,6 @@
 #include "CaptureSettingsSamples.h"
 #include "StreamBytes.h"
+#include "Streamed.h"
 #include "io/CaptureSettingsIO.h"
 
 #include <QtTest>
@@ -121,17 +122,6 @@ bool SameValue(const QVariant& a, const QVariant& b)
     qFatal("no comparison for %s", a.typeName());
 }
 
-/// What the library's own stream operator writes for \a value.
-template <typename T>
-QByteArray Written(const T& value)
-{
-    QByteArray bytes;
-    QDataStream stream(&bytes, QIODevice::WriteOnly);
-    stream.setVersion(QDataStream::Qt_5_6);
-    stream << value;
-    return bytes;
-}
-
 /// A QString variant of UTF-8 source text.
 QVariant Text(const char* utf8)
 {
@@ -249,15 +239,15 @@ void tst_CaptureSettingsMetaTypes::addTypeRows()
         {Of(PIPWebCamPos::TOP_LEFT), Blob("TOP_LEFT"), true},
         {Of(TypeRecordKeystrokes::CAPTURE_HOTKEYS), Blob("CAPTURE_HOTKEYS"), true},
         {Of(VideoCaptureMethod::GDI), Blob("GDI"), true},
-        {Of(settings.area), Written(settings.area), false},
-        {Of(settings.video), Written(settings.video), false},
-        {Of(settings.audio), Written(settings.audio), false},
-        {Of(settings.effects), Written(settings.effects), false},
-        {Of(settings.webCamera), Written(settings.webCamera), false},
-        {Of(settings.sequence), Written(settings.sequence), false},
-        {Of(settings), Written(settings), false},
+        {Of(settings.area), Streamed(settings.area), false},
+        {Of(settings.video), Streamed(settings.video), false},
+        {Of(settings.audio), Streamed(settings.audio), false},
+        {Of(settings.effects), Streamed(settings.effects), false},
+        {Of(settings.webCamera), Streamed(settings.webCamera), false},
+        {Of(settings.sequence), Streamed(settings.sequence), false},
+        {Of(settings), Streamed(settings), false},
         {Of(preset.modifiers), ModifierNames({"MANUAL", "SELECT_REGION", "REPLACE_EFFECTS"}), true},
-        {Of(preset), Written(preset), false},
+        {Of(preset), Streamed(preset), false},
     };
     static_assert(
         sizeof rows / sizeof rows[0] == sizeof registeredNames / sizeof registeredNames[0],

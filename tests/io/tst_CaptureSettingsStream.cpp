@@ -3,6 +3,7 @@
 
 #include "CaptureSettingsSamples.h"
 #include "StreamBytes.h"
+#include "Streamed.h"
 #include "core/StreamVersion.h"
 #include "io/CaptureSettingsIO.h"
 
@@ -110,16 +111,6 @@ ReadCheck ReadsAs(const T& expected, const T& start)
                                      : QStringLiteral("read %1\nexpected %2")
                                            .arg(Describe(value), Describe(expected));
     };
-}
-
-template <typename T>
-QByteArray Streamed(const T& value, QDataStream::Version version = pinnedVersion)
-{
-    QByteArray bytes;
-    QDataStream stream(&bytes, QIODevice::WriteOnly);
-    stream.setVersion(version);
-    stream << value;
-    return bytes;
 }
 
 /// A device that cannot tell how much data is left, like a socket or a pipe.

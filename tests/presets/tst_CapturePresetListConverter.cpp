@@ -3,6 +3,8 @@
 #include "core/StreamVersion.h"
 #include "io/CaptureSettingsIO.h"
 
+#include "Streamed.h"
+
 #include <QtTest>
 
 using Tavrel::Lumora::CaptureMode;
@@ -21,15 +23,6 @@ QByteArray be32(quint32 v)
     out[2] = char(v >> 8);
     out[3] = char(v);
     return out;
-}
-
-QByteArray streamed(const CapturePreset& preset)
-{
-    QByteArray data;
-    QDataStream stream(&data, QIODevice::WriteOnly);
-    stream.setVersion(Tavrel::StoredStreamVersion);
-    stream << preset;
-    return data;
 }
 
 CapturePreset first()
@@ -70,7 +63,7 @@ private slots:
 
         const PresetList two{std::make_shared<CapturePreset>(first()),
                              std::make_shared<CapturePreset>(second())};
-        QCOMPARE(Converter()(two), toBytes(be32(2) + streamed(first()) + streamed(second())));
+        QCOMPARE(Converter()(two), toBytes(be32(2) + Streamed(first()) + Streamed(second())));
     }
 
     void roundTrip_givesEqualPresetsAsNewObjects()
@@ -92,8 +85,8 @@ private slots:
         QTest::addColumn<QByteArray>("data");
         QTest::addColumn<QStringList>("names");
 
-        const QByteArray a = streamed(first());
-        const QByteArray b = streamed(second());
+        const QByteArray a = Streamed(first());
+        const QByteArray b = Streamed(second());
         // A variant list claiming 0x7fffffff elements: Qt reserves that many.
         const QByteArray hugeList =
             be32(QMetaType::QVariantList) + QByteArray(1, '\0') + be32(0x7fffffff);

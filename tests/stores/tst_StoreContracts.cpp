@@ -104,6 +104,7 @@ Setting setting(std::unique_ptr<Store> Stores::*store, Getter getter, Setter set
             return (stores.*store).get();
         } else {
             Q_UNUSED(stores);
+            Q_UNUSED(store);
             return nullptr;
         }
     };
