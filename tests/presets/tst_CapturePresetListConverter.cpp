@@ -3,6 +3,7 @@
 #include "core/StreamVersion.h"
 #include "io/CaptureSettingsIO.h"
 
+#include "StreamBytes.h"
 #include "Streamed.h"
 
 #include <QtTest>
@@ -15,15 +16,7 @@ using Bytes = std::vector<unsigned char>;
 
 namespace {
 
-QByteArray be32(quint32 v)
-{
-    QByteArray out(4, '\0');
-    out[0] = char(v >> 24);
-    out[1] = char(v >> 16);
-    out[2] = char(v >> 8);
-    out[3] = char(v);
-    return out;
-}
+using StreamBytes::U32;
 
 CapturePreset first()
 {
@@ -59,11 +52,11 @@ private slots:
     void write_isCountThenEachPresetsStreamForm()
     {
         const PresetList empty;
-        QCOMPARE(Converter()(empty), toBytes(be32(0)));
+        QCOMPARE(Converter()(empty), toBytes(U32(0)));
 
         const PresetList two{std::make_shared<CapturePreset>(first()),
                              std::make_shared<CapturePreset>(second())};
-        QCOMPARE(Converter()(two), toBytes(be32(2) + Streamed(first()) + Streamed(second())));
+        QCOMPARE(Converter()(two), toBytes(U32(2) + Streamed(first()) + Streamed(second())));
     }
 
     void roundTrip_givesEqualPresetsAsNewObjects()
@@ -89,27 +82,27 @@ private slots:
         const QByteArray b = Streamed(second());
         // A variant list claiming 0x7fffffff elements: Qt reserves that many.
         const QByteArray hugeList =
-            be32(QMetaType::QVariantList) + QByteArray(1, '\0') + be32(0x7fffffff);
+            U32(QMetaType::QVariantList) + QByteArray(1, '\0') + U32(0x7fffffff);
         const QStringList none;
         const QStringList onlyFirst{"first"};
         const QStringList both{"first", "second"};
 
         // nothing to read
         QTest::newRow("no bytes") << QByteArray() << none;
-        QTest::newRow("count cut short") << be32(2).left(3) << none;
-        QTest::newRow("count 0, presets follow") << be32(0) + a << none;
-        QTest::newRow("count -1, presets follow") << be32(quint32(-1)) + a << none;
+        QTest::newRow("count cut short") << U32(2).left(3) << none;
+        QTest::newRow("count 0, presets follow") << U32(0) + a << none;
+        QTest::newRow("count -1, presets follow") << U32(quint32(-1)) + a << none;
         // count larger than the data
-        QTest::newRow("count 3, two presets") << be32(3) + a + b << both;
-        QTest::newRow("count 0x7fffffff, one preset") << be32(0x7fffffff) + a << onlyFirst;
-        QTest::newRow("count 0x7fffffff, no presets") << be32(0x7fffffff) << none;
+        QTest::newRow("count 3, two presets") << U32(3) + a + b << both;
+        QTest::newRow("count 0x7fffffff, one preset") << U32(0x7fffffff) + a << onlyFirst;
+        QTest::newRow("count 0x7fffffff, no presets") << U32(0x7fffffff) << none;
         // truncated or damaged inside a preset
-        QTest::newRow("second cut in half") << be32(2) + a + b.left(b.size() / 2) << onlyFirst;
-        QTest::newRow("second lacks last byte") << be32(2) + a + b.chopped(1) << onlyFirst;
-        QTest::newRow("first cut in half") << be32(2) + a.left(a.size() / 2) << none;
-        QTest::newRow("huge list after first") << be32(2) + a + hugeList << onlyFirst;
+        QTest::newRow("second cut in half") << U32(2) + a + b.left(b.size() / 2) << onlyFirst;
+        QTest::newRow("second lacks last byte") << U32(2) + a + b.chopped(1) << onlyFirst;
+        QTest::newRow("first cut in half") << U32(2) + a.left(a.size() / 2) << none;
+        QTest::newRow("huge list after first") << U32(2) + a + hugeList << onlyFirst;
         // well-formed
-        QTest::newRow("count 2, two presets") << be32(2) + a + b << both;
+        QTest::newRow("count 2, two presets") << U32(2) + a + b << both;
     }
 
     void read_damagedDataKeepsCompletePresets()

@@ -1,6 +1,7 @@
 #include "stores/SettingsWrapper.h"
 
 #include "RecordingSettingsManager.h"
+#include "StreamBytes.h"
 
 #include <QtTest>
 
@@ -19,15 +20,7 @@ Bytes toBytes(const QByteArray& data)
     return ByteArrayConverter<QByteArray>()(data);
 }
 
-QByteArray be32(quint32 v)
-{
-    QByteArray out(4, '\0');
-    out[0] = char(v >> 24);
-    out[1] = char(v >> 16);
-    out[2] = char(v >> 8);
-    out[3] = char(v);
-    return out;
-}
+using StreamBytes::U32;
 
 // One row of the contract table: a wrapper of some kind, driven through
 // type-erased operations so that every kind runs the same checks.
@@ -178,11 +171,11 @@ private slots:
     {
         const ByteArrayConverter<QList<QRect>> converter;
 
-        QCOMPARE(converter(QList<QRect>()), toBytes(be32(0)));
+        QCOMPARE(converter(QList<QRect>()), toBytes(U32(0)));
 
-        QByteArray expected = be32(2);
-        expected += be32(16) + be32(1) + be32(2) + be32(3) + be32(5);  // QRect(1, 2, 3, 4)
-        expected += be32(16) + be32(0) + be32(0) + be32(0xffffffff) + be32(0xffffffff);  // null
+        QByteArray expected = U32(2);
+        expected += U32(16) + U32(1) + U32(2) + U32(3) + U32(5);  // QRect(1, 2, 3, 4)
+        expected += U32(16) + U32(0) + U32(0) + U32(0xffffffff) + U32(0xffffffff);  // null
         const Bytes bytes = converter(QList<QRect>{QRect(1, 2, 3, 4), QRect()});
         QCOMPARE(bytes.size(), std::size_t(44));
         QCOMPARE(bytes, toBytes(expected));
@@ -191,20 +184,20 @@ private slots:
 
     void rectList_damagedCounts_data()
     {
-        const QByteArray oneRect = be32(16) + be32(1) + be32(2) + be32(3) + be32(5);
+        const QByteArray oneRect = U32(16) + U32(1) + U32(2) + U32(3) + U32(5);
         QTest::addColumn<QByteArray>("stored");
         QTest::addColumn<int>("expectedSize");
 
         // empty
         QTest::newRow("no bytes") << QByteArray() << 0;
-        QTest::newRow("count 0") << be32(0) << 0;
-        QTest::newRow("count -1") << be32(0xffffffff) << 0;
+        QTest::newRow("count 0") << U32(0) << 0;
+        QTest::newRow("count -1") << U32(0xffffffff) << 0;
         // count larger than the data
-        QTest::newRow("count 3, one rect") << be32(3) + oneRect << 1;
-        QTest::newRow("count 0x7fffffff, one rect") << be32(0x7fffffff) + oneRect << 1;
-        QTest::newRow("count 0x7fffffff, nothing") << be32(0x7fffffff) << 0;
+        QTest::newRow("count 3, one rect") << U32(3) + oneRect << 1;
+        QTest::newRow("count 0x7fffffff, one rect") << U32(0x7fffffff) + oneRect << 1;
+        QTest::newRow("count 0x7fffffff, nothing") << U32(0x7fffffff) << 0;
         // an element whose length runs past the end
-        QTest::newRow("element length past end") << be32(2) + oneRect + be32(0x7ffffff0) << 1;
+        QTest::newRow("element length past end") << U32(2) + oneRect + U32(0x7ffffff0) << 1;
     }
 
     void rectList_damagedCounts()
@@ -227,7 +220,7 @@ private slots:
         QCOMPARE(converter(converter(list)), list);
 
         // Qt's own reader would reserve 0x7fffffff entries and abort.
-        const QByteArray hostile = be32(0x7fffffff) + be32(2) + QByteArray("\0a", 2);
+        const QByteArray hostile = U32(0x7fffffff) + U32(2) + QByteArray("\0a", 2);
         QCOMPARE(converter(toBytes(hostile)), QStringList{QStringLiteral("a")});
     }
 };
