@@ -3,6 +3,7 @@
 // Everything the capture settings library offers, in one include.
 
 #include "core/Pointers.h"
+#include "core/StreamVersion.h"
 #include "platform/Application.h"
 #include "platform/AudioQuality.h"
 #include "platform/CallStack.h"
@@ -29,4 +30,8 @@
 #include "stores/CaptureWebCameraSettings.h"
 #include "stores/SettingsWrapper.h"
 #include "io/CaptureSettingsIO.h"
+#include "presets/CapturePresetListConverter.h"
 #include "presets/CapturePresetManager.h"
+#include "presets/SharedPtr.h"
+#include "controller/ICaptureSettingsController.h"
+#include "controller/CaptureSettingsController.h"
