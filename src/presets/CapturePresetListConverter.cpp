@@ -6,8 +6,6 @@
 #include <QByteArray>
 #include <QDataStream>
 
-#include <new>
-
 namespace Tavrel {
 namespace App {
 
@@ -15,11 +13,8 @@ using PresetList = QVector<std::shared_ptr<Lumora::CapturePreset>>;
 
 std::vector<unsigned char> ByteArrayConverter<PresetList>::operator()(const PresetList& value) const
 {
-    // A preset holds variants of the library's own types; written before
-    // their stream operators are registered they would silently lose their
-    // payload.
-    Lumora::RegisterCaptureSettingsMetaTypes();
-
+    // The preset stream operators register the library's meta types
+    // themselves before the first preset is written or read.
     QByteArray data;
     {
         QDataStream stream(&data, QIODevice::WriteOnly);
@@ -34,8 +29,6 @@ std::vector<unsigned char> ByteArrayConverter<PresetList>::operator()(const Pres
 
 PresetList ByteArrayConverter<PresetList>::operator()(const std::vector<unsigned char>& bytes) const
 {
-    Lumora::RegisterCaptureSettingsMetaTypes();
-
     const QByteArray data = ByteArrayConverter<QByteArray>()(bytes);
     QDataStream stream(data);
     stream.setVersion(StoredStreamVersion);
@@ -46,16 +39,10 @@ PresetList ByteArrayConverter<PresetList>::operator()(const std::vector<unsigned
     // No reserve: the count comes from stored data. A preset is appended only
     // once it has been read without error, so a preset cut off by the end of
     // the data or damaged half-way is dropped and the ones before it are kept.
+    // The preset reader bounds every count inside a preset by the data left.
     for (qint32 i = 0; i < count && !stream.atEnd(); ++i) {
         Lumora::CapturePreset preset;
-        try {
-            stream >> preset;
-        } catch (const std::bad_alloc&) {
-            /* Qt's list readers reserve whatever count they find, also inside
-               the variants a preset is made of; a damaged count there fails
-               the allocation. Treat it like any other damaged preset. */
-            break;
-        }
+        stream >> preset;
         if (stream.status() != QDataStream::Ok) {
             break;
         }
