@@ -385,5 +385,14 @@ bool QSettingsManager::Contains(const std::string& key) const
     return settingsKey && impl->reader.contains(*settingsKey);
 }
 
+std::vector<std::string> QSettingsManager::Keys() const
+{
+    std::vector<std::string> keys;
+    for (const QString& key : impl->reader.allKeys()) {
+        keys.push_back(key.toStdString());
+    }
+    return keys;
+}
+
 }  // namespace App
 }  // namespace Tavrel

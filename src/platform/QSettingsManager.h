@@ -94,6 +94,10 @@ public:
     /// even if its value does not parse.
     bool Contains(const std::string& key) const;
 
+    /// Every key the file holds an entry under, in the file's order, as
+    /// "section/key" ("key" for entries of [General]).
+    std::vector<std::string> Keys() const;
+
 private:
     struct Impl;
     std::unique_ptr<Impl> impl;
