@@ -1,9 +1,10 @@
 #include "platform/QSettingsManager.h"
 
+#include "platform/IniDocument_p.h"
+#include "platform/SettingsFile_p.h"
+
 #include <QByteArray>
 #include <QDateTime>
-#include <QFile>
-#include <QSettings>
 #include <QVariant>
 
 #include <boost/throw_exception.hpp>
@@ -147,9 +148,22 @@ std::optional<std::string> parseString(const QString& stored)
 
 }  // namespace
 
+SettingsFileError::SettingsFileError(const QString& filePath, const QString& reason)
+    : SettingsFileError(filePath, "Cannot use \"" + filePath.toStdString() +
+                                      "\" as a settings file: " + reason.toStdString())
+{
+}
+
+SettingsFileError::SettingsFileError(const QString& filePath, const std::string& message)
+    : std::runtime_error(message), filePath(filePath)
+{
+}
+
+SettingsFileError::~SettingsFileError() = default;
+
 SettingsWriteError::SettingsWriteError(const QString& filePath, const std::string& key,
                                        const QString& reason)
-    : std::runtime_error(composeMessage(filePath, key, reason)), filePath(filePath), key(key)
+    : SettingsFileError(filePath, composeMessage(filePath, key, reason)), key(key)
 {
 }
 
@@ -159,133 +173,180 @@ struct QSettingsManager::Impl
 {
     explicit Impl(const QString& path);
 
-    // The tagged text of a key, if it holds text; nullopt for absent keys and
-    // for values of another form (bytes, a list from a hand-edited line).
+    // The value under a key, if the key is valid and holds one.
+    bool find(const std::string& key, Ini::Value* value) const;
     std::optional<QString> storedText(const std::string& key, const QString& tag) const;
-    void write(const std::string& key, const QVariant& value);
-    std::unique_ptr<QSettings> openForWrite(const std::string& key);
+    void write(const std::string& key, const QByteArray& encodedValue);
+    // Brings the document up to date with the file; call it holding the lock.
+    void refresh(const std::string& key);
     void keepCopyOfFile(const std::string& key);
+    void checkSize(const std::string& key, std::size_t size) const;
 
     const QString path;
-    // Serves all reads. Writes go through a fresh QSettings each (see write()),
-    // which shares this object's in-memory copy of the file, so reads see them.
-    QSettings reader;
-    // Set while the file holds lines that the next rewrite would drop and no
-    // copy of it has been kept yet.
-    bool unreadLinesAtRisk = false;
+    Ini::Document document;
+    // The bytes and the identity of the file that `document` was read from
+    // or last saved as.
+    QByteArray fileBytes;
+    SettingsFile::Identity identity;
+    // Why the file could not be read, while it cannot.
+    QString unreadableReason;
+    bool unreadableLogged = false;
+    std::chrono::milliseconds lockTimeout{5000};
 };
 
-QSettingsManager::Impl::Impl(const QString& path) : path(path), reader(path, QSettings::IniFormat)
+QSettingsManager::Impl::Impl(const QString& path) : path(path)
 {
-    // QSettings parses sections lazily and reports some unparsable lines only
-    // once their section has been parsed, so parse all of them now.
-    reader.allKeys();
-    unreadLinesAtRisk = reader.status() == QSettings::FormatError;
+    try {
+        SettingsFile::Contents contents = SettingsFile::Read(path);
+        document = Ini::Document::Parse(contents.data);
+        fileBytes = std::move(contents.data);
+        identity = contents.identity;
+    } catch (const SettingsFile::Error& error) {
+        if (error.kind == SettingsFile::Error::Kind::NotRegular) {
+            BOOST_THROW_EXCEPTION(SettingsFileError(path, error.reason));
+        }
+        // Settings that cannot be read read as their defaults; the
+        // application starts, and nothing is written over the file.
+        unreadableReason = error.reason;
+        unreadableLogged = true;
+        qWarning(
+            "Cannot read the settings file \"%s\" (%s): settings read as their defaults, "
+            "and the file is not written over until it can be read",
+            qUtf8Printable(path), qUtf8Printable(error.reason));
+    }
+}
+
+bool QSettingsManager::Impl::find(const std::string& key, Ini::Value* value) const
+{
+    const auto settingsKey = toSettingsKey(key);
+    return settingsKey && document.Find(Ini::NormalizedKey(*settingsKey), value);
 }
 
 std::optional<QString> QSettingsManager::Impl::storedText(const std::string& key,
                                                           const QString& tag) const
 {
-    const auto settingsKey = toSettingsKey(key);
-    if (!settingsKey) {
+    Ini::Value value;
+    if (!find(key, &value) || value.kind != Ini::Value::Kind::Text || !value.text.startsWith(tag)) {
         return std::nullopt;
     }
-    // A new process gets every text back as QString; this process gets back
-    // the QString it stored. Anything else was not written by us.
-    const QVariant value = reader.value(*settingsKey);
-    if (value.userType() != QMetaType::QString) {
-        return std::nullopt;
-    }
-    const QString text = value.toString();
-    if (!text.startsWith(tag)) {
-        return std::nullopt;
-    }
-    return text.mid(tag.size());
+    return value.text.mid(tag.size());
 }
 
-std::unique_ptr<QSettings> QSettingsManager::Impl::openForWrite(const std::string& key)
+void QSettingsManager::Impl::checkSize(const std::string& key, std::size_t size) const
 {
-    // QSettings::status() keeps its first error for the object's whole life,
-    // so only a fresh object tells whether this particular write was saved.
-    // Opening one also re-reads the file if another process changed it.
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        auto writer = std::make_unique<QSettings>(path, QSettings::IniFormat);
-        writer->allKeys();
-        const QSettings::Status status = writer->status();
-        if (status == QSettings::AccessError) {
-            // Writing now could replace a file that we failed to read.
-            BOOST_THROW_EXCEPTION(SettingsWriteError(
-                path, key, QStringLiteral("the file or its folder cannot be accessed")));
-        }
-        if (status == QSettings::FormatError) {
-            unreadLinesAtRisk = true;
-        }
-        if (unreadLinesAtRisk) {
-            keepCopyOfFile(key);
-            unreadLinesAtRisk = false;
-        }
-        if (status == QSettings::NoError) {
-            return writer;
-        }
+    if (size > MaxValueBytes) {
+        BOOST_THROW_EXCEPTION(SettingsWriteError(
+            path, key,
+            QStringLiteral("the value is %1 bytes, more than the %2 bytes a setting can hold")
+                .arg(qulonglong(size))
+                .arg(qulonglong(MaxValueBytes))));
     }
-    BOOST_THROW_EXCEPTION(SettingsWriteError(
-        path, key, QStringLiteral("the file keeps changing to content that cannot be parsed")));
+}
+
+void QSettingsManager::Impl::refresh(const std::string& key)
+{
+    const SettingsFile::Identity current = SettingsFile::Stat(path);
+    if (unreadableReason.isEmpty() && current == identity) {
+        return;
+    }
+    try {
+        SettingsFile::Contents contents = SettingsFile::Read(path);
+        document = Ini::Document::Parse(contents.data);
+        fileBytes = std::move(contents.data);
+        identity = contents.identity;
+        unreadableReason.clear();
+    } catch (const SettingsFile::Error& error) {
+        if (error.kind == SettingsFile::Error::Kind::NotRegular) {
+            BOOST_THROW_EXCEPTION(SettingsWriteError(
+                path, key, error.reason + QStringLiteral(", and it is not replaced")));
+        }
+        unreadableReason = error.reason;
+        if (!unreadableLogged) {
+            unreadableLogged = true;
+            qWarning(
+                "Cannot read the settings file \"%s\" (%s): it is not written over until "
+                "it can be read",
+                qUtf8Printable(path), qUtf8Printable(error.reason));
+        }
+        BOOST_THROW_EXCEPTION(SettingsWriteError(
+            path, key,
+            QStringLiteral("the file cannot be read (%1), and replacing it would lose the "
+                           "settings it holds")
+                .arg(error.reason)));
+    }
 }
 
 void QSettingsManager::Impl::keepCopyOfFile(const std::string& key)
 {
-    if (!QFile::exists(path)) {
-        return;  // nothing left that a rewrite could drop
-    }
     const QString base =
         path + QStringLiteral(".corrupt-") +
         QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
-    QString reason;
+    const QString reasons = document.LossReasons().join(QStringLiteral(", "));
     for (int n = 1; n <= 1000; ++n) {
         const QString copyPath = n == 1 ? base : base + QLatin1Char('-') + QString::number(n);
-        if (QFile::exists(copyPath)) {
-            continue;
-        }
-        // QFile::copy refuses an existing target, so a copy that appeared in
-        // the meantime is not overwritten either; we then try the next name.
-        QFile source(path);
-        if (source.copy(copyPath)) {
-            return;
-        }
-        if (!QFile::exists(copyPath)) {
-            reason = source.errorString();
-            break;
+        try {
+            // An existing file is never overwritten; the next name is tried.
+            if (SettingsFile::WriteNewFile(copyPath, fileBytes)) {
+                qWarning(
+                    "Kept a copy of the settings file \"%s\" as \"%s\" before rewriting it: "
+                    "it has %s, which the rewrite does not keep",
+                    qUtf8Printable(path), qUtf8Printable(copyPath), qUtf8Printable(reasons));
+                return;
+            }
+        } catch (const SettingsFile::Error& error) {
+            BOOST_THROW_EXCEPTION(SettingsWriteError(
+                path, key,
+                QStringLiteral("the file has %1, which a rewrite drops, and no copy of it could "
+                               "be kept beside it (%2)")
+                    .arg(reasons, error.reason)));
         }
     }
-    BOOST_THROW_EXCEPTION(
-        SettingsWriteError(path, key,
-                           QStringLiteral("the file has lines that cannot be parsed and no copy "
-                                          "of it could be kept beside it (%1)")
-                               .arg(reason.isEmpty() ? QStringLiteral("no free name") : reason)));
+    BOOST_THROW_EXCEPTION(SettingsWriteError(
+        path, key,
+        QStringLiteral("the file has %1, which a rewrite drops, and no free name for a copy of "
+                       "it is left beside it")
+            .arg(reasons)));
 }
 
-void QSettingsManager::Impl::write(const std::string& key, const QVariant& value)
+void QSettingsManager::Impl::write(const std::string& key, const QByteArray& encodedValue)
 {
-    const QString settingsKey = checkedKey(key);
-    const std::unique_ptr<QSettings> writer = openForWrite(key);
+    const QString settingsKey = Ini::NormalizedKey(checkedKey(key));
+    try {
+        const SettingsFile::Lock lock(path, lockTimeout);
+        refresh(key);
 
-    const bool existed = writer->contains(settingsKey);
-    const QVariant previous = writer->value(settingsKey);
-    writer->setValue(settingsKey, value);
-    writer->sync();
-    if (writer->status() == QSettings::NoError) {
-        return;
+        Ini::Document updated = document;
+        updated.Set(settingsKey, encodedValue);
+        const QByteArray text = updated.Serialize();
+        if (text.size() > SettingsFile::maxFileBytes) {
+            BOOST_THROW_EXCEPTION(SettingsWriteError(
+                path, key,
+                QStringLiteral("the file would be %1 bytes, more than the %2 bytes a settings "
+                               "file may hold")
+                    .arg(text.size())
+                    .arg(SettingsFile::maxFileBytes)));
+        }
+        if (identity.exists && text == fileBytes) {
+            return;  // the file already holds exactly this
+        }
+        // Never save what would not read back as intended.
+        Ini::Document check = Ini::Document::Parse(text);
+        if (!check.LossReasons().isEmpty() || !check.SameContent(updated)) {
+            BOOST_THROW_EXCEPTION(SettingsWriteError(
+                path, key,
+                QStringLiteral("the new text of the file would not read back as written")));
+        }
+        if (identity.exists && !document.LossReasons().isEmpty()) {
+            keepCopyOfFile(key);
+        }
+        SettingsFile::Save(path, text);
+        SettingsFile::RemoveLeftovers(path);
+        document = std::move(check);
+        fileBytes = text;
+        identity = SettingsFile::Stat(path);
+    } catch (const SettingsFile::Error& error) {
+        BOOST_THROW_EXCEPTION(SettingsWriteError(path, key, error.reason));
     }
-    // The unsaved value would stay visible in memory and be written by some
-    // later sync; put the old one back so the failed call has no effect (the
-    // writer's destructor retries the save, which then carries only the old).
-    if (existed) {
-        writer->setValue(settingsKey, previous);
-    } else {
-        writer->remove(settingsKey);
-    }
-    BOOST_THROW_EXCEPTION(
-        SettingsWriteError(path, key, QStringLiteral("the file or its folder is not writable")));
 }
 
 QSettingsManager::QSettingsManager(const QString& iniFilePath)
@@ -300,30 +361,33 @@ QSettingsManager::~QSettingsManager() = default;
 
 void QSettingsManager::SetBool(const std::string& key, bool value)
 {
-    impl->write(key, boolTag + (value ? QStringLiteral("true") : QStringLiteral("false")));
+    impl->write(
+        key, Ini::EncodeText(boolTag + (value ? QStringLiteral("true") : QStringLiteral("false"))));
 }
 
 void QSettingsManager::SetInt(const std::string& key, int value)
 {
-    impl->write(key, intTag + QString::number(value));
+    impl->write(key, Ini::EncodeText(intTag + QString::number(value)));
 }
 
 void QSettingsManager::SetString(const std::string& key, const std::string& value)
 {
-    impl->write(key, formatString(value));
+    impl->checkSize(key, value.size());
+    impl->write(key, Ini::EncodeText(formatString(value)));
 }
 
 void QSettingsManager::SetBytes(const std::string& key, const std::vector<unsigned char>& value)
 {
+    impl->checkSize(key, value.size());
     // A QByteArray is the one value QSettings hands back typed from an INI
     // file, so bytes need no tag of their own.
-    impl->write(key, QByteArray(reinterpret_cast<const char*>(value.data()),
-                                static_cast<int>(value.size())));
+    impl->write(key, Ini::EncodeBytes(QByteArray(reinterpret_cast<const char*>(value.data()),
+                                                 static_cast<int>(value.size()))));
 }
 
 void QSettingsManager::SetDouble(const std::string& key, double value)
 {
-    impl->write(key, doubleTag + formatDouble(value));
+    impl->write(key, Ini::EncodeText(doubleTag + formatDouble(value)));
 }
 
 bool QSettingsManager::GetBool(const std::string& key, bool defaultValue) const
@@ -347,30 +411,21 @@ int QSettingsManager::GetInt(const std::string& key, int defaultValue) const
 std::string QSettingsManager::GetString(const std::string& key,
                                         const std::string& defaultValue) const
 {
-    const auto settingsKey = toSettingsKey(key);
-    if (!settingsKey) {
+    Ini::Value value;
+    if (!impl->find(key, &value) || value.kind != Ini::Value::Kind::Text) {
         return defaultValue;
     }
-    const QVariant value = impl->reader.value(*settingsKey);
-    if (value.userType() != QMetaType::QString) {
-        return defaultValue;
-    }
-    return parseString(value.toString()).value_or(defaultValue);
+    return parseString(value.text).value_or(defaultValue);
 }
 
 std::vector<unsigned char> QSettingsManager::GetBytes(
     const std::string& key, const std::vector<unsigned char>& defaultValue) const
 {
-    const auto settingsKey = toSettingsKey(key);
-    if (!settingsKey) {
+    Ini::Value value;
+    if (!impl->find(key, &value) || value.kind != Ini::Value::Kind::Bytes) {
         return defaultValue;
     }
-    const QVariant value = impl->reader.value(*settingsKey);
-    if (value.userType() != QMetaType::QByteArray) {
-        return defaultValue;
-    }
-    const QByteArray bytes = value.toByteArray();
-    return std::vector<unsigned char>(bytes.begin(), bytes.end());
+    return std::vector<unsigned char>(value.bytes.begin(), value.bytes.end());
 }
 
 double QSettingsManager::GetDouble(const std::string& key, double defaultValue) const
@@ -382,16 +437,26 @@ double QSettingsManager::GetDouble(const std::string& key, double defaultValue) 
 bool QSettingsManager::Contains(const std::string& key) const
 {
     const auto settingsKey = toSettingsKey(key);
-    return settingsKey && impl->reader.contains(*settingsKey);
+    return settingsKey && impl->document.Contains(Ini::NormalizedKey(*settingsKey));
 }
 
 std::vector<std::string> QSettingsManager::Keys() const
 {
     std::vector<std::string> keys;
-    for (const QString& key : impl->reader.allKeys()) {
+    for (const QString& key : impl->document.Keys()) {
         keys.push_back(key.toStdString());
     }
     return keys;
+}
+
+std::chrono::milliseconds QSettingsManager::LockTimeout() const
+{
+    return impl->lockTimeout;
+}
+
+void QSettingsManager::SetLockTimeout(std::chrono::milliseconds timeout)
+{
+    impl->lockTimeout = timeout;
 }
 
 }  // namespace App

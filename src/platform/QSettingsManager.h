@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include <chrono>
+#include <cstddef>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -13,30 +15,56 @@
 namespace Tavrel {
 namespace App {
 
+/// Thrown when the settings file cannot be used at all: its path names a
+/// FIFO, a device, a socket or a folder instead of a regular file. The
+/// message names the file and the reason.
+class LUMORA_EXPORT SettingsFileError : public std::runtime_error
+{
+public:
+    SettingsFileError(const QString& filePath, const QString& reason);
+    ~SettingsFileError() override;
+
+    /// The settings file.
+    const QString& FilePath() const { return filePath; }
+
+protected:
+    SettingsFileError(const QString& filePath, const std::string& message);
+
+private:
+    QString filePath;
+};
+
 /// Thrown when a value cannot be saved to the settings file. The message names
-/// the file, the key and the reason. The failed write has no effect: the key
-/// keeps reading as it did before the call.
-class LUMORA_EXPORT SettingsWriteError : public std::runtime_error
+/// the file, the key and the reason (the disk is full, no permission, the file
+/// is locked by another process, ...). The failed write has no effect: the
+/// file stays as it was and the key keeps reading as it did before the call.
+class LUMORA_EXPORT SettingsWriteError : public SettingsFileError
 {
 public:
     SettingsWriteError(const QString& filePath, const std::string& key, const QString& reason);
     ~SettingsWriteError() override;
 
-    /// The settings file that could not be written.
-    const QString& FilePath() const { return filePath; }
     /// The key whose value was not saved.
     const std::string& Key() const { return key; }
 
 private:
-    QString filePath;
     std::string key;
 };
 
-/// The file-backed settings manager: an INI file written through QSettings.
+/// The file-backed settings manager: an INI file in the form QSettings reads
+/// and writes, so that files written by either read the same in both.
 ///
-/// Every setter saves the file before it returns (atomically: a reader sees
-/// the old file or the new one, never a mix) and throws SettingsWriteError
-/// when the file cannot be written, so a value is never lost silently.
+/// Every setter saves the file before it returns and throws SettingsWriteError
+/// when the new value did not reach the disk whole, so a value is never lost
+/// silently. A save writes the new text to a temporary file beside the old
+/// one, flushes it, reads it back and compares it, and only then renames it
+/// over the old file: a reader sees the old file or the new one, never a mix,
+/// and a full disk or a size limit leaves the old file as it was. Saves take
+/// the file's lock ("<file>.lock", the one QSettings takes too): a lock left
+/// by a process that is gone is taken over at once, one held by a live
+/// process is waited for at most LockTimeout() before the write throws,
+/// naming the holder. A save merges the file as it is on disk at that moment,
+/// so keys written by other processes are kept.
 ///
 /// Each value is stored with its type, so it reads back as the type it was
 /// written with, also in another process:
@@ -50,6 +78,7 @@ private:
 ///   bytes   QSettings' own "@ByteArray(...)" form
 /// A getter returns the default when the key is absent, when it holds another
 /// type (GetInt on a string "42" included) or when its text does not parse.
+/// A string or bytes value of more than MaxValueBytes is refused.
 ///
 /// Keys are UTF-8; a slash separates groups ("capture/stream_write_mode" is
 /// key "stream_write_mode" in section [capture]). Leading, trailing and
@@ -57,20 +86,29 @@ private:
 /// setter throws std::invalid_argument for a key that is empty, consists of
 /// slashes only or is not valid UTF-8; getters treat such a key as absent.
 ///
-/// Lines of the file that cannot be parsed read as absent. QSettings drops
-/// them when it rewrites the file, so before the first write over such a
-/// file a copy of it is kept beside it as "<file>.corrupt-<UTC
-/// yyyyMMddTHHmmssZ>" (with "-2", "-3", ... appended if that name is taken;
-/// an existing copy is never overwritten). If no copy can be made, the write
-/// throws instead.
+/// A rewrite keeps every entry it does not change with the text it had, but
+/// not comments, lines that cannot be parsed or the earlier of two entries
+/// under one key. Before the first rewrite of a file that has any of these, a
+/// copy of it is kept beside it as "<file>.corrupt-<UTC yyyyMMddTHHmmssZ>"
+/// (with "-2", "-3", ... appended if that name is taken; an existing copy is
+/// never overwritten). If no copy can be made, the write throws instead.
+///
+/// A file that cannot be read (no permission, an I/O error, larger than
+/// 1 GiB) reads as empty, which is logged once, and is never written over:
+/// every setter throws until it can be read. A path that names anything but
+/// a regular file (or nothing yet) is refused by the constructor.
 ///
 /// Changes made to the file by another process become visible after this
 /// manager's next write. Use the manager on one thread.
 class LUMORA_EXPORT QSettingsManager : public ISettingsManager
 {
 public:
+    /// The largest string or bytes value a setting holds.
+    static constexpr std::size_t MaxValueBytes = std::size_t(256) << 20;
+
     /// Opens (or, at the first write, creates) the INI file. Throws
-    /// std::invalid_argument for an empty path.
+    /// std::invalid_argument for an empty path and SettingsFileError for a
+    /// path that is not a regular file.
     explicit QSettingsManager(const QString& iniFilePath);
     ~QSettingsManager() override;
 
@@ -97,6 +135,11 @@ public:
     /// Every key the file holds an entry under, in the file's order, as
     /// "section/key" ("key" for entries of [General]).
     std::vector<std::string> Keys() const;
+
+    /// How long a write waits for a lock held by another live process
+    /// (5 seconds unless set).
+    std::chrono::milliseconds LockTimeout() const;
+    void SetLockTimeout(std::chrono::milliseconds timeout);
 
 private:
     struct Impl;

@@ -1,0 +1,513 @@
+#include "platform/SettingsFile_p.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QThread>
+
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace Tavrel {
+namespace App {
+namespace SettingsFile {
+
+namespace {
+
+// A lock file that names no process is taken over once it is this old: its
+// creator writes its process id right after creating it.
+constexpr qint64 unidentifiedLockAgeMs = 1000;
+
+const QString temporaryInfix = QStringLiteral(".save-");
+constexpr int temporarySuffixLength = 8;
+
+QByteArray native(const QString& path)
+{
+    return QFile::encodeName(path);
+}
+
+QString systemMessage(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// The reason behind a failed call, in the words a user needs.
+QString describe(const QString& what, int error)
+{
+    QString why;
+    switch (error) {
+        case ENOSPC:
+        case EDQUOT:
+            why = QStringLiteral("the disk is full");
+            break;
+        case EFBIG:
+            why = QStringLiteral("the file would be larger than this process may write");
+            break;
+        case EACCES:
+        case EPERM:
+            why = QStringLiteral("no permission");
+            break;
+        case EROFS:
+            why = QStringLiteral("the file system is read-only");
+            break;
+        default:
+            return QStringLiteral("%1: %2").arg(what, systemMessage(error));
+    }
+    return QStringLiteral("%1: %2 (%3)").arg(what, why, systemMessage(error));
+}
+
+Error ioError(const QString& what, int error)
+{
+    return Error{Error::Kind::Io, describe(what, error)};
+}
+
+std::int64_t nanoseconds(const struct timespec& time)
+{
+    return std::int64_t(time.tv_sec) * 1000000000 + time.tv_nsec;
+}
+
+Identity identityOf(const struct stat& info)
+{
+    Identity identity;
+    identity.exists = true;
+    identity.device = info.st_dev;
+    identity.inode = info.st_ino;
+    identity.size = info.st_size;
+    identity.modifiedNs = nanoseconds(info.st_mtim);
+    identity.changedNs = nanoseconds(info.st_ctim);
+    return identity;
+}
+
+QString kindOfFile(mode_t mode)
+{
+    if (S_ISFIFO(mode)) {
+        return QStringLiteral("a FIFO");
+    }
+    if (S_ISDIR(mode)) {
+        return QStringLiteral("a folder");
+    }
+    if (S_ISCHR(mode)) {
+        return QStringLiteral("a character device");
+    }
+    if (S_ISBLK(mode)) {
+        return QStringLiteral("a block device");
+    }
+    if (S_ISSOCK(mode)) {
+        return QStringLiteral("a socket");
+    }
+    return QStringLiteral("not a regular file");
+}
+
+Error notRegular(mode_t mode)
+{
+    return Error{Error::Kind::NotRegular,
+                 QStringLiteral("it is %1, not a regular file").arg(kindOfFile(mode))};
+}
+
+class Descriptor
+{
+public:
+    explicit Descriptor(int fd) : fd(fd) {}
+    ~Descriptor()
+    {
+        if (fd >= 0) {
+            ::close(fd);
+        }
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+
+    int get() const { return fd; }
+    // Closes and reports whether the close succeeded (a deferred write error
+    // shows here on some file systems).
+    bool close()
+    {
+        const int result = ::close(fd);
+        fd = -1;
+        return result == 0;
+    }
+
+private:
+    int fd;
+};
+
+void writeAll(int fd, const QByteArray& data, const QString& name)
+{
+    const char* next = data.constData();
+    qint64 left = data.size();
+    while (left > 0) {
+        const ssize_t written = ::write(fd, next, static_cast<size_t>(left));
+        if (written < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            throw ioError(QStringLiteral("cannot write \"%1\"").arg(name), errno);
+        }
+        next += written;
+        left -= written;
+    }
+}
+
+// Flushes what was written and checks that the file holds exactly `data`.
+void flushAndVerify(int fd, const QByteArray& data, const QString& name)
+{
+    if (::fsync(fd) != 0) {
+        throw ioError(QStringLiteral("cannot flush \"%1\" to the disk").arg(name), errno);
+    }
+    struct stat info;
+    if (::fstat(fd, &info) != 0) {
+        throw ioError(QStringLiteral("cannot check \"%1\"").arg(name), errno);
+    }
+    if (info.st_size != data.size()) {
+        throw Error{Error::Kind::Io, QStringLiteral("\"%1\" holds %2 bytes after saving %3")
+                                         .arg(name)
+                                         .arg(qint64(info.st_size))
+                                         .arg(data.size())};
+    }
+    QByteArray chunk(qMin(data.size(), 1 << 20), Qt::Uninitialized);
+    qint64 offset = 0;
+    while (offset < data.size()) {
+        const ssize_t got =
+            ::pread(fd, chunk.data(),
+                    static_cast<size_t>(qMin<qint64>(chunk.size(), data.size() - offset)), offset);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got <= 0) {
+            throw ioError(QStringLiteral("cannot read back \"%1\"").arg(name),
+                          got < 0 ? errno : EIO);
+        }
+        if (std::memcmp(chunk.constData(), data.constData() + offset, size_t(got)) != 0) {
+            throw Error{Error::Kind::Io,
+                        QStringLiteral("\"%1\" does not read back as it was written").arg(name)};
+        }
+        offset += got;
+    }
+}
+
+void syncFolder(const QString& folder)
+{
+    const int fd = ::open(native(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        // Makes the rename durable; the data itself is already on the disk.
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+QString writeTarget(const QString& path)
+{
+    struct stat info;
+    if (::lstat(native(path).constData(), &info) == 0 && S_ISLNK(info.st_mode)) {
+        const QString target = QFileInfo(path).canonicalFilePath();
+        if (!target.isEmpty()) {
+            return target;
+        }
+    }
+    return path;
+}
+
+bool isLeftoverName(const QString& name, const QString& fileName)
+{
+    if (name.size() != fileName.size() + temporaryInfix.size() + temporarySuffixLength ||
+        !name.startsWith(fileName + temporaryInfix)) {
+        return false;
+    }
+    for (int i = name.size() - temporarySuffixLength; i < name.size(); ++i) {
+        const QChar ch = name.at(i);
+        if (!((ch >= QLatin1Char('0') && ch <= QLatin1Char('9')) ||
+              (ch >= QLatin1Char('a') && ch <= QLatin1Char('f')))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+bool Identity::operator==(const Identity& other) const
+{
+    return exists == other.exists && device == other.device && inode == other.inode &&
+           size == other.size && modifiedNs == other.modifiedNs && changedNs == other.changedNs;
+}
+
+Identity Stat(const QString& path)
+{
+    struct stat info;
+    if (::stat(native(path).constData(), &info) != 0) {
+        return Identity();
+    }
+    return identityOf(info);
+}
+
+Contents Read(const QString& path)
+{
+    Contents contents;
+    struct stat info;
+    // stat() first: opening a FIFO for reading can block, opening a device
+    // can have effects of its own.
+    if (::stat(native(path).constData(), &info) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR) {
+            return contents;
+        }
+        throw ioError(QStringLiteral("cannot look at the file"), errno);
+    }
+    if (!S_ISREG(info.st_mode)) {
+        throw notRegular(info.st_mode);
+    }
+    Descriptor fd(::open(native(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    if (fd.get() < 0) {
+        if (errno == ENOENT) {
+            return contents;
+        }
+        throw ioError(QStringLiteral("cannot open the file"), errno);
+    }
+    // The path may have been replaced between stat() and open().
+    if (::fstat(fd.get(), &info) != 0) {
+        throw ioError(QStringLiteral("cannot look at the file"), errno);
+    }
+    if (!S_ISREG(info.st_mode)) {
+        throw notRegular(info.st_mode);
+    }
+    if (info.st_size > maxFileBytes) {
+        throw Error{Error::Kind::Io, QStringLiteral("the file is %1 bytes, more than the %2 bytes "
+                                                    "a settings file may hold")
+                                         .arg(qint64(info.st_size))
+                                         .arg(maxFileBytes)};
+    }
+    contents.identity = identityOf(info);
+    contents.data.reserve(int(info.st_size));
+    char buffer[65536];
+    for (;;) {
+        const ssize_t got = ::read(fd.get(), buffer, sizeof buffer);
+        if (got < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            throw ioError(QStringLiteral("cannot read the file"), errno);
+        }
+        if (got == 0) {
+            break;
+        }
+        if (contents.data.size() + got > maxFileBytes) {
+            throw Error{
+                Error::Kind::Io,
+                QStringLiteral("the file grows beyond the %1 bytes a settings file may hold")
+                    .arg(maxFileBytes)};
+        }
+        contents.data.append(buffer, int(got));
+    }
+    return contents;
+}
+
+void Save(const QString& path, const QByteArray& data)
+{
+    const QString target = writeTarget(path);
+    const QFileInfo targetInfo(target);
+    const QString folder = targetInfo.absolutePath();
+
+    struct stat old;
+    const bool existed = ::stat(native(target).constData(), &old) == 0;
+    if (existed) {
+        if (!S_ISREG(old.st_mode)) {
+            throw notRegular(old.st_mode);
+        }
+        // Replacing the file through its folder would get around its own
+        // permissions: a file the user made read-only stays as it is.
+        if (::access(native(target).constData(), W_OK) != 0) {
+            throw ioError(QStringLiteral("the file is read-only"), errno);
+        }
+    } else if (!QDir().mkpath(folder)) {
+        throw Error{Error::Kind::Io, QStringLiteral("cannot create the folder \"%1\"").arg(folder)};
+    }
+
+    QString temporary;
+    int rawFd = -1;
+    for (int attempt = 0; attempt < 100 && rawFd < 0; ++attempt) {
+        temporary = targetInfo.absoluteFilePath() + temporaryInfix +
+                    QStringLiteral("%1").arg(QRandomGenerator::global()->generate(), 8, 16,
+                                             QLatin1Char('0'));
+        rawFd = ::open(native(temporary).constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC,
+                       existed ? (old.st_mode & 07777) : 0666);
+        if (rawFd < 0 && errno != EEXIST) {
+            throw ioError(QStringLiteral("cannot create a file in \"%1\"").arg(folder), errno);
+        }
+    }
+    if (rawFd < 0) {
+        throw Error{Error::Kind::Io,
+                    QStringLiteral("no free temporary name in \"%1\"").arg(folder)};
+    }
+    Descriptor fd(rawFd);
+    try {
+        if (existed) {
+            // Keep the file's permissions (umask applied to the new one) and,
+            // where allowed, its owner.
+            if (::fchmod(fd.get(), old.st_mode & 07777) != 0) {
+                throw ioError(QStringLiteral("cannot set the permissions of \"%1\"").arg(temporary),
+                              errno);
+            }
+            if (::fchown(fd.get(), old.st_uid, old.st_gid) != 0) {
+                // Only root may give a file away; anyone else keeps it.
+            }
+        }
+        writeAll(fd.get(), data, temporary);
+        flushAndVerify(fd.get(), data, temporary);
+        if (!fd.close()) {
+            throw ioError(QStringLiteral("cannot close \"%1\"").arg(temporary), errno);
+        }
+        if (::rename(native(temporary).constData(), native(target).constData()) != 0) {
+            throw ioError(QStringLiteral("cannot replace the file"), errno);
+        }
+    } catch (...) {
+        ::unlink(native(temporary).constData());
+        throw;
+    }
+    syncFolder(folder);
+}
+
+bool WriteNewFile(const QString& copyPath, const QByteArray& data)
+{
+    Descriptor fd(
+        ::open(native(copyPath).constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+    if (fd.get() < 0) {
+        if (errno == EEXIST) {
+            return false;
+        }
+        throw ioError(QStringLiteral("cannot create \"%1\"").arg(copyPath), errno);
+    }
+    try {
+        writeAll(fd.get(), data, copyPath);
+        flushAndVerify(fd.get(), data, copyPath);
+        if (!fd.close()) {
+            throw ioError(QStringLiteral("cannot close \"%1\"").arg(copyPath), errno);
+        }
+    } catch (...) {
+        ::unlink(native(copyPath).constData());
+        throw;
+    }
+    syncFolder(QFileInfo(copyPath).absolutePath());
+    return true;
+}
+
+void RemoveLeftovers(const QString& path)
+{
+    const QFileInfo target(writeTarget(path));
+    const QString fileName = target.fileName();
+    const QDir folder = target.absoluteDir();
+    const QStringList candidates = folder.entryList({fileName + temporaryInfix + QLatin1Char('*')},
+                                                    QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& name : candidates) {
+        if (isLeftoverName(name, fileName)) {
+            QFile::remove(folder.filePath(name));
+        }
+    }
+}
+
+namespace {
+
+// Removes a lock file that names no process and is old enough that its
+// creator cannot still be about to fill it in. Returns true if the lock is
+// gone, so that taking it can be tried again at once.
+bool removeUnidentifiedLock(const QString& lockPath)
+{
+    const QFileInfo info(lockPath);
+    if (!info.exists()) {
+        return true;
+    }
+    const auto unidentified = [&lockPath] {
+        QLockFile probe(lockPath);
+        qint64 pid = 0;
+        QString host;
+        QString application;
+        return !probe.getLockInfo(&pid, &host, &application);
+    };
+    if (!unidentified() ||
+        info.lastModified().msecsTo(QDateTime::currentDateTime()) < unidentifiedLockAgeMs) {
+        return false;
+    }
+    // The same guard QLockFile takes before it removes a stale lock, so that
+    // two processes never remove each other's fresh lock.
+    QLockFile guard(lockPath + QStringLiteral(".rmlock"));
+    if (!guard.tryLock(0)) {
+        return false;
+    }
+    const QFileInfo again(lockPath);
+    if (!again.exists()) {
+        return true;
+    }
+    if (!unidentified() ||
+        again.lastModified().msecsTo(QDateTime::currentDateTime()) < unidentifiedLockAgeMs) {
+        return false;
+    }
+    return QFile::remove(lockPath);
+}
+
+}  // namespace
+
+Lock::Lock(const QString& path, std::chrono::milliseconds timeout)
+    : file(QFileInfo(path).absoluteFilePath() + QStringLiteral(".lock"))
+{
+    const QString lockPath = QFileInfo(path).absoluteFilePath() + QStringLiteral(".lock");
+    // Never by age: a live holder is waited for (up to the timeout), a dead
+    // one is recognised by its process id.
+    file.setStaleLockTime(0);
+    QDir().mkpath(QFileInfo(lockPath).absolutePath());
+    QElapsedTimer timer;
+    timer.start();
+    for (;;) {
+        if (file.tryLock(0)) {
+            return;
+        }
+        switch (file.error()) {
+            case QLockFile::PermissionError:
+                throw Error{Error::Kind::Io,
+                            QStringLiteral("cannot create the lock file \"%1\": no permission")
+                                .arg(lockPath)};
+            case QLockFile::UnknownError:
+                throw Error{Error::Kind::Io,
+                            QStringLiteral("cannot create the lock file \"%1\"").arg(lockPath)};
+            case QLockFile::NoError:
+            case QLockFile::LockFailedError:
+                break;
+        }
+        if (removeUnidentifiedLock(lockPath)) {
+            continue;
+        }
+        if (timer.elapsed() >= timeout.count()) {
+            qint64 pid = 0;
+            QString host;
+            QString application;
+            if (file.getLockInfo(&pid, &host, &application)) {
+                throw Error{
+                    Error::Kind::Locked,
+                    QStringLiteral("the file is locked by process %1%2%3, which has held "
+                                   "it for more than %4 ms (lock file \"%5\")")
+                        .arg(pid)
+                        .arg(application.isEmpty() ? QString()
+                                                   : QStringLiteral(" (%1)").arg(application))
+                        .arg(host.isEmpty() ? QString() : QStringLiteral(" on ") + host)
+                        .arg(timeout.count())
+                        .arg(lockPath)};
+            }
+            throw Error{Error::Kind::Locked,
+                        QStringLiteral("the file is locked (lock file \"%1\")").arg(lockPath)};
+        }
+        QThread::msleep(10);
+    }
+}
+
+Lock::~Lock()
+{
+    file.unlock();
+}
+
+}  // namespace SettingsFile
+}  // namespace App
+}  // namespace Tavrel

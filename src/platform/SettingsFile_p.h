@@ -1,0 +1,99 @@
+#pragma once
+
+// The file operations of the file-backed settings manager: reading a file
+// that must be a regular one, taking the file's lock for a bounded time, and
+// saving a new text so that the old file stays as it was unless the new one
+// reached the disk whole.
+
+#include <QByteArray>
+#include <QLockFile>
+#include <QString>
+
+#include <chrono>
+#include <cstdint>
+
+namespace Tavrel {
+namespace App {
+namespace SettingsFile {
+
+/// Thrown by the operations below; `reason` says what failed and why, for a
+/// message that already names the file.
+struct Error
+{
+    enum class Kind
+    {
+        Io,          ///< the operating system refused or failed
+        NotRegular,  ///< the path is a FIFO, a device, a socket or a folder
+        Locked,      ///< another process holds the lock
+    };
+    Kind kind;
+    QString reason;
+};
+
+/// What tells one version of a file from another.
+struct Identity
+{
+    bool exists = false;
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::int64_t size = 0;
+    std::int64_t modifiedNs = 0;
+    std::int64_t changedNs = 0;
+
+    bool operator==(const Identity& other) const;
+    bool operator!=(const Identity& other) const { return !(*this == other); }
+};
+
+struct Contents
+{
+    Identity identity;
+    QByteArray data;
+};
+
+/// Files larger than this are not read (and so never replaced).
+constexpr std::int64_t maxFileBytes = std::int64_t(1) << 30;
+
+/// The identity of the file at `path` (following symbolic links).
+Identity Stat(const QString& path);
+
+/// Reads the whole file; a missing file (or folder) reads as not existing.
+/// Throws Error: NotRegular without opening the path, Io if it cannot be read.
+Contents Read(const QString& path);
+
+/// Replaces the file at `path` (the target, if it is a symbolic link) with
+/// `data`: written to a temporary file beside it, flushed to the disk, read
+/// back and compared, then renamed over the file. The file keeps its
+/// permissions. On any failure the temporary file is removed, the old file
+/// is untouched and Error is thrown.
+void Save(const QString& path, const QByteArray& data);
+
+/// Creates `copyPath` with `data`, checked like Save. Returns false, writing
+/// nothing, if `copyPath` already exists; throws Error if it cannot be made.
+bool WriteNewFile(const QString& copyPath, const QByteArray& data);
+
+/// Removes temporary files that an interrupted Save left beside `path`.
+/// Call it while holding the file's lock.
+void RemoveLeftovers(const QString& path);
+
+/// The lock that serialises writers of one file across processes, the one
+/// QSettings takes too ("<file>.lock"). A lock whose process is gone is
+/// taken over at once, and so is a lock file that holds no process at all
+/// (left empty by a process killed while creating it) once it is a second
+/// old. A lock held by a live process is waited for at most `timeout`, then
+/// Error (Locked) names the holder.
+class Lock
+{
+public:
+    Lock(const QString& path, std::chrono::milliseconds timeout);
+    ~Lock();
+
+    Lock(const Lock&) = delete;
+    Lock& operator=(const Lock&) = delete;
+
+private:
+    QLockFile file;
+};
+
+}  // namespace SettingsFile
+}  // namespace App
+}  // namespace Tavrel
