@@ -349,6 +349,12 @@ Value classify(const QString& s)
                 value.bytes = s.midRef(11, s.size() - 12).toLatin1();
                 return value;
             }
+            // How Qt 5.15 writes a string that holds a NUL character.
+            if (s.startsWith(QLatin1String("@String("))) {
+                value.kind = Value::Kind::Text;
+                value.text = s.mid(8, s.size() - 9);
+                return value;
+            }
             if (s.startsWith(QLatin1String("@Variant(")) ||
                 s.startsWith(QLatin1String("@DateTime(")) || s == QLatin1String("@Invalid()")) {
                 value.kind = Value::Kind::Other;

@@ -1,35 +1,156 @@
-// Second process for tst_QSettingsManager. A process that did not write a file
-// reads it from disk, not from QSettings' in-process cache, which hands back
-// the values as they were set.
+// Second process for tst_QSettingsManager.
 //
-//   QSettingsManagerChild write <ini>   writes every sample
-//   QSettingsManagerChild check <ini>   prints each sample that does not read
-//                                       back exactly; exit code 1 if any
+//   QSettingsManagerChild write <ini>     writes every sample
+//   QSettingsManagerChild check <ini>     prints each sample that does not read
+//                                         back exactly; exit code 1 if any
+//   QSettingsManagerChild qt-write <ini>  writes every sample's stored text
+//                                         through QSettings itself
+//   QSettingsManagerChild qt-check <ini>  checks through QSettings that every
+//                                         sample's stored text is there
+//   QSettingsManagerChild limited <ini> <bytes>
+//                                         sets a file-size limit of <bytes>
+//                                         (SIGXFSZ ignored, as a full disk),
+//                                         then writes a value larger than it;
+//                                         exit code 0 if that threw
+//                                         SettingsWriteError, whose message
+//                                         is printed
+//   QSettingsManagerChild hold-lock <ini> takes the file's lock, prints
+//                                         "locked" and sleeps until killed
 
 #include "QSettingsManagerSamples.h"
 #include "platform/QSettingsManager.h"
 
+#include <QLockFile>
+#include <QSettings>
 #include <QString>
+#include <QThread>
 
+#include <charconv>
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 
-int main(int argc, char** argv)
+#include <sys/resource.h>
+
+namespace {
+
+using namespace QSettingsManagerSamples;
+
+// The text each sample is stored as, as QSettings hands it back: the form of
+// every settings file written so far.
+QVariant storedForm(const Value& value)
 {
-    if (argc != 3 || (std::strcmp(argv[1], "write") != 0 && std::strcmp(argv[1], "check") != 0)) {
-        std::fprintf(stderr, "usage: %s write|check <ini file>\n", argv[0]);
+    return std::visit(
+        [](const auto& v) -> QVariant {
+            using T = std::decay_t<decltype(v)>;
+            if constexpr (std::is_same_v<T, bool>) {
+                return v ? QStringLiteral("bool:true") : QStringLiteral("bool:false");
+            } else if constexpr (std::is_same_v<T, int>) {
+                return QStringLiteral("int:") + QString::number(v);
+            } else if constexpr (std::is_same_v<T, double>) {
+                if (std::isnan(v)) {
+                    if (bitsOf(v) == 0x7ff8000000000000ULL) {
+                        return QStringLiteral("double:nan");
+                    }
+                    return QStringLiteral("double:nan(0x%1)")
+                        .arg(bitsOf(v), 16, 16, QLatin1Char('0'));
+                }
+                char buffer[32];
+                const auto end = std::to_chars(buffer, buffer + sizeof buffer, v).ptr;
+                return QStringLiteral("double:") + QString::fromLatin1(buffer, int(end - buffer));
+            } else if constexpr (std::is_same_v<T, std::string>) {
+                const QString text = QString::fromUtf8(v.data(), int(v.size()));
+                if (text.toUtf8() == QByteArray(v.data(), int(v.size()))) {
+                    return QStringLiteral("string:") + text;
+                }
+                return QStringLiteral("string-bytes:") +
+                       QString::fromLatin1(QByteArray(v.data(), int(v.size())).toPercentEncoding());
+            } else {
+                return QByteArray(reinterpret_cast<const char*>(v.data()), int(v.size()));
+            }
+        },
+        value);
+}
+
+int holdLock(const QString& ini)
+{
+    QLockFile lock(ini + QStringLiteral(".lock"));
+    if (!lock.tryLock(5000)) {
+        std::fprintf(stderr, "cannot lock\n");
+        return 1;
+    }
+    std::printf("locked\n");
+    std::fflush(stdout);
+    for (;;) {
+        QThread::sleep(1);
+    }
+}
+
+int limited(const QString& ini, long long limit)
+{
+    std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit fileSize{rlim_t(limit), rlim_t(limit)};
+    if (setrlimit(RLIMIT_FSIZE, &fileSize) != 0) {
+        std::perror("setrlimit");
         return 2;
     }
+    Tavrel::App::QSettingsManager manager(ini);
     try {
-        Tavrel::App::QSettingsManager manager(QString::fromLocal8Bit(argv[2]));
+        manager.SetBytes("capture/big", Bytes(std::size_t(limit) * 2, 'x'));
+    } catch (const Tavrel::App::SettingsWriteError& error) {
+        std::printf("%s\n", error.what());
+        return 0;
+    }
+    std::printf("the write returned normally\n");
+    return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const bool withLimit = argc == 4 && std::strcmp(argv[1], "limited") == 0;
+    if (argc != 3 && !withLimit) {
+        std::fprintf(stderr,
+                     "usage: %s write|check|qt-write|qt-check|hold-lock <ini file>\n"
+                     "       %s limited <ini file> <bytes>\n",
+                     argv[0], argv[0]);
+        return 2;
+    }
+    const std::string mode = argv[1];
+    const QString ini = QString::fromLocal8Bit(argv[2]);
+    try {
+        if (withLimit) {
+            return limited(ini, std::atoll(argv[3]));
+        }
+        if (mode == "hold-lock") {
+            return holdLock(ini);
+        }
+        if (mode == "qt-write" || mode == "qt-check") {
+            QSettings settings(ini, QSettings::IniFormat);
+            int mismatches = 0;
+            for (const auto& sample : samples()) {
+                const QString key = QString::fromUtf8(sample.key.c_str());
+                if (mode == "qt-write") {
+                    settings.setValue(key, storedForm(sample.value));
+                } else if (settings.value(key) != storedForm(sample.value)) {
+                    std::printf("%s: QSettings reads something else\n", sample.name);
+                    ++mismatches;
+                }
+            }
+            settings.sync();
+            return mismatches == 0 && settings.status() == QSettings::NoError ? 0 : 1;
+        }
+        Tavrel::App::QSettingsManager manager(ini);
         int mismatches = 0;
-        for (const auto& sample : QSettingsManagerSamples::samples()) {
-            if (std::strcmp(argv[1], "write") == 0) {
-                QSettingsManagerSamples::write(manager, sample);
+        for (const auto& sample : samples()) {
+            if (mode == "write") {
+                write(manager, sample);
                 continue;
             }
-            const std::string problem = QSettingsManagerSamples::mismatch(manager, sample);
+            const std::string problem = mismatch(manager, sample);
             if (!problem.empty()) {
                 std::printf("%s\n", problem.c_str());
                 ++mismatches;

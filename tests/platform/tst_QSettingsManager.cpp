@@ -11,14 +11,27 @@
 #include <memory>
 #include <stdexcept>
 
-#ifdef __linux__
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <chrono>
+#include <functional>
+
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#ifdef __linux__
 #include <linux/fs.h>
 #include <sys/ioctl.h>
-#include <unistd.h>
 #endif
 
 using Tavrel::App::QSettingsManager;
+using Tavrel::App::SettingsFileError;
 using Tavrel::App::SettingsWriteError;
 
 namespace {
@@ -96,6 +109,66 @@ QByteArray readFile(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// Runs `body` in a child process as user and group "nobody" when the test
+// runs as root (whom permissions do not stop), in this process otherwise.
+// Returns what `body` returns: empty for success, else what went wrong.
+QString runUnprivileged(const std::function<QString()>& body)
+{
+    if (::geteuid() != 0) {
+        return body();
+    }
+    int channel[2];
+    if (::pipe(channel) != 0) {
+        return QStringLiteral("pipe() failed");
+    }
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(channel[0]);
+        QByteArray result;
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0) {
+            result = "cannot become nobody";
+        } else {
+            result = body().toUtf8();
+        }
+        const ssize_t written = ::write(channel[1], result.constData(), size_t(result.size()));
+        ::_exit(written == result.size() ? 0 : 1);
+    }
+    ::close(channel[1]);
+    QByteArray result;
+    char buffer[4096];
+    ssize_t got;
+    while ((got = ::read(channel[0], buffer, sizeof buffer)) > 0) {
+        result.append(buffer, int(got));
+    }
+    ::close(channel[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        return QStringLiteral("the unprivileged child failed: ") + QString::fromUtf8(result);
+    }
+    return QString::fromUtf8(result);
+}
+
+// The message of the SettingsWriteError that `write` throws; empty if it
+// throws none.
+QString writeErrorOf(const std::function<void()>& write)
+{
+    try {
+        write();
+    } catch (const SettingsWriteError& error) {
+        return QString::fromUtf8(error.what());
+    }
+    return QString();
+}
+
+// Every file in the folder but the settings file itself and its copies.
+QStringList strayFiles(const QString& folder)
+{
+    QStringList files = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    files.removeOne(QStringLiteral("settings.ini"));
+    return files.filter(QRegularExpression(QStringLiteral("^(?!settings\\.ini\\.corrupt-)")));
+}
+
 }  // namespace
 
 class tst_QSettingsManager : public QObject
@@ -129,10 +202,32 @@ private slots:
     void invalidKeyIsRejected();
     void emptyPathIsRejected();
 
+    void filesWrittenByQSettingsReadTheSame();
+    void qsettingsReadsWhatWeWrite();
+    void untouchedEntriesKeepTheirText();
+    void textARewriteWouldDropIsCopiedFirst_data();
+    void textARewriteWouldDropIsCopiedFirst();
+    void unbalancedQuoteDoesNotSwallowLaterLines();
+
+    void fullDiskThrowsAndKeepsTheFile();
+    void fullTmpfsThrowsAndKeepsTheFile();
+    void emptyLockLeftByKilledWriterIsTakenOver();
+    void lockOfLiveProcessIsWaitedForThenNamed();
+    void lockOfKilledProcessIsTakenOverAtOnce();
+    void leftoverTemporaryFilesAreRemoved();
+    void pathThatIsNotARegularFileIsRefused_data();
+    void pathThatIsNotARegularFileIsRefused();
+    void symbolicLinkToAFileIsFollowed();
+    void valueTooLargeIsRefused_data();
+    void valueTooLargeIsRefused();
+    void unreadableFileReadsAsDefaultsAndIsNeverWritten();
+    void readOnlyFileIsNotReplaced();
+
 private:
     QStringList copiesOfFile() const;
     // Runs the child helper; returns its exit code and fills `output`.
-    int runChild(const QString& mode, const QString& iniPath, QByteArray* output) const;
+    int runChild(const QString& mode, const QString& iniPath, QByteArray* output,
+                 const QStringList& extra = {}) const;
 
     std::unique_ptr<QTemporaryDir> dir;
     // A fresh path per test: QSettings caches files by path for the whole
@@ -162,12 +257,12 @@ QStringList tst_QSettingsManager::copiesOfFile() const
         .entryList({QStringLiteral("settings.ini.corrupt-*")}, QDir::Files, QDir::Name);
 }
 
-int tst_QSettingsManager::runChild(const QString& mode, const QString& iniPath,
-                                   QByteArray* output) const
+int tst_QSettingsManager::runChild(const QString& mode, const QString& iniPath, QByteArray* output,
+                                   const QStringList& extra) const
 {
     QProcess child;
     child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QStringLiteral(CHILD_PATH), {mode, iniPath});
+    child.start(QStringLiteral(CHILD_PATH), QStringList{mode, iniPath} + extra);
     if (!child.waitForFinished(60000) || child.exitStatus() != QProcess::NormalExit) {
         *output = "child did not finish: " + child.errorString().toUtf8();
         return -1;
@@ -520,6 +615,364 @@ void tst_QSettingsManager::invalidKeyIsRejected()
 void tst_QSettingsManager::emptyPathIsRejected()
 {
     QVERIFY_EXCEPTION_THROWN(QSettingsManager{QString()}, std::invalid_argument);
+}
+
+void tst_QSettingsManager::filesWrittenByQSettingsReadTheSame()
+{
+    // Every settings file on users' machines so far was written by QSettings.
+    QByteArray output;
+    QCOMPARE(runChild(QStringLiteral("qt-write"), path, &output), 0);
+
+    const QSettingsManager manager(path);
+
+    QStringList problems;
+    for (const auto& sample : QSettingsManagerSamples::samples()) {
+        const std::string problem = QSettingsManagerSamples::mismatch(manager, sample);
+        if (!problem.empty()) {
+            problems << QString::fromStdString(problem);
+        }
+    }
+    QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
+}
+
+void tst_QSettingsManager::qsettingsReadsWhatWeWrite()
+{
+    {
+        QSettingsManager manager(path);
+        for (const auto& sample : QSettingsManagerSamples::samples()) {
+            QSettingsManagerSamples::write(manager, sample);
+        }
+    }
+
+    QByteArray output;
+    QVERIFY2(runChild(QStringLiteral("qt-check"), path, &output) == 0, output.constData());
+}
+
+void tst_QSettingsManager::untouchedEntriesKeepTheirText()
+{
+    // Forms this manager never writes: another program's value, a list, a
+    // hand-written quoted text.
+    const QByteArray kept =
+        "variant=@Variant(\\0\\0\\0\\x7f\\0\\0\\0\\x6UnknownType\\0\\x1)\n"
+        "list=a, b, c\n"
+        "quoted=\"spaced, and = quoted\"\n";
+    writeFile(path, "[General]\n" + kept + "\n[capture]\nmode=int:1\n");
+    QSettingsManager manager(path);
+
+    manager.SetInt("capture/mode", 2);
+
+    QCOMPARE(readFile(path), "[General]\n" + kept + "\n[capture]\nmode=int:2\n");
+    QVERIFY(copiesOfFile().isEmpty());
+}
+
+void tst_QSettingsManager::textARewriteWouldDropIsCopiedFirst_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("reason");
+
+    QTest::newRow("comment line") << QByteArray("; chosen by support, ticket 4711\nmode=int:1\n")
+                                  << "a comment";
+    QTest::newRow("comment after a value") << QByteArray("mode=int:1 ; was 3\n") << "a comment";
+    QTest::newRow("duplicate key")
+        << QByteArray("mode=int:1\nmode=int:3\n") << "a key that appears more than once";
+    QTest::newRow("text after a section header")
+        << QByteArray("[capture] old\nmode=int:1\n") << "text after a section header";
+}
+
+void tst_QSettingsManager::textARewriteWouldDropIsCopiedFirst()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, reason);
+    writeFile(path, content);
+    QSettingsManager manager(path);
+
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QRegularExpression::escape(reason)));
+    manager.SetInt("other", 1);
+
+    const QStringList copies = copiesOfFile();
+    QCOMPARE(copies.size(), 1);
+    QCOMPARE(readFile(dir->filePath(copies.first())), content);
+    manager.SetInt("other", 2);
+    QCOMPARE(copiesOfFile().size(), 1);
+}
+
+void tst_QSettingsManager::unbalancedQuoteDoesNotSwallowLaterLines()
+{
+    writeFile(path, "[General]\nnote=\"never closed");
+    QSettingsManager manager(path);
+    const std::string note = manager.GetString("note", "<none>");
+
+    manager.SetInt("capture/mode", 1);
+
+    const QSettingsManager reread(path);
+    QCOMPARE(reread.GetInt("capture/mode", 0), 1);
+    QCOMPARE(reread.Keys().size(), std::size_t(2));
+    QCOMPARE(reread.GetString("note", "<none>"), note);
+}
+
+void tst_QSettingsManager::fullDiskThrowsAndKeepsTheFile()
+{
+    {
+        QSettingsManager manager(path);
+        manager.SetInt("capture/mode", 1);
+    }
+    const QByteArray before = readFile(path);
+
+    // A file-size limit makes writes fail like a full disk: short, then EFBIG.
+    QByteArray output;
+    QCOMPARE(runChild(QStringLiteral("limited"), path, &output, {QStringLiteral("4096")}), 0);
+
+    QVERIFY2(
+        output.contains("capture/big") && output.contains("larger than this process may write"),
+        output.constData());
+    QCOMPARE(readFile(path), before);
+    QCOMPARE(strayFiles(dir->path()), QStringList());
+}
+
+void tst_QSettingsManager::fullTmpfsThrowsAndKeepsTheFile()
+{
+    const QString mountPoint = dir->filePath(QStringLiteral("small"));
+    QVERIFY(QDir().mkpath(mountPoint));
+    if (::mount("tmpfs", QFile::encodeName(mountPoint).constData(), "tmpfs", 0, "size=64k") != 0) {
+        QSKIP("cannot mount a small tmpfs here (needs root)");
+    }
+    const QString small = mountPoint + QStringLiteral("/settings.ini");
+    QString message;
+    QByteArray before;
+    {
+        QSettingsManager manager(small);
+        manager.SetBytes("capture/old", QSettingsManagerSamples::Bytes(25000, 'o'));
+        before = readFile(small);
+        // The new file fits alone, but not beside the old one.
+        message = writeErrorOf(
+            [&] { manager.SetBytes("capture/big", QSettingsManagerSamples::Bytes(25000, 'x')); });
+        QVERIFY(manager.Contains("capture/old"));
+        QVERIFY(!manager.Contains("capture/big"));
+    }
+    const QByteArray after = readFile(small);
+    const QStringList stray = strayFiles(mountPoint);
+    ::umount(QFile::encodeName(mountPoint).constData());
+
+    QVERIFY2(message.contains(QLatin1String("the disk is full")), qPrintable(message));
+    QCOMPARE(after, before);
+    QCOMPARE(stray, QStringList());
+}
+
+void tst_QSettingsManager::emptyLockLeftByKilledWriterIsTakenOver()
+{
+    // A writer killed between creating the lock file and filling it in.
+    writeFile(path + QStringLiteral(".lock"), QByteArray());
+    QSettingsManager manager(path);
+
+    QElapsedTimer timer;
+    timer.start();
+    manager.SetInt("capture/mode", 1);
+
+    QVERIFY2(timer.elapsed() < 2000, qPrintable(QString::number(timer.elapsed())));
+    QCOMPARE(QSettingsManager(path).GetInt("capture/mode", 0), 1);
+    QVERIFY(!QFile::exists(path + QStringLiteral(".lock")));
+}
+
+void tst_QSettingsManager::lockOfLiveProcessIsWaitedForThenNamed()
+{
+    QProcess holder;
+    holder.start(QStringLiteral(CHILD_PATH), {QStringLiteral("hold-lock"), path});
+    QVERIFY(holder.waitForReadyRead(10000));
+    QSettingsManager manager(path);
+    manager.SetLockTimeout(std::chrono::milliseconds(300));
+
+    QElapsedTimer timer;
+    timer.start();
+    const QString message = writeErrorOf([&] { manager.SetInt("capture/mode", 1); });
+    const qint64 waited = timer.elapsed();
+    holder.kill();
+    holder.waitForFinished();
+
+    QVERIFY2(message.contains(QStringLiteral("locked by process %1").arg(holder.processId())) ||
+                 message.contains(QLatin1String("locked by process")),
+             qPrintable(message));
+    QVERIFY2(waited >= 300 && waited < 3000, qPrintable(QString::number(waited)));
+    QVERIFY(!manager.Contains("capture/mode"));
+}
+
+void tst_QSettingsManager::lockOfKilledProcessIsTakenOverAtOnce()
+{
+    QProcess holder;
+    holder.start(QStringLiteral(CHILD_PATH), {QStringLiteral("hold-lock"), path});
+    QVERIFY(holder.waitForReadyRead(10000));
+    holder.kill();
+    QVERIFY(holder.waitForFinished());
+    QVERIFY(QFile::exists(path + QStringLiteral(".lock")));
+
+    QElapsedTimer timer;
+    timer.start();
+    QSettingsManager(path).SetInt("capture/mode", 1);
+
+    QVERIFY2(timer.elapsed() < 1000, qPrintable(QString::number(timer.elapsed())));
+}
+
+void tst_QSettingsManager::leftoverTemporaryFilesAreRemoved()
+{
+    // What a save killed before its rename leaves, and names that only look
+    // alike, which are the user's.
+    writeFile(path + QStringLiteral(".save-0123abcd"), "[General]\nmode=int:1\n");
+    writeFile(path + QStringLiteral(".save-backup"), "mine");
+    writeFile(path + QStringLiteral(".backup"), "mine");
+
+    QSettingsManager(path).SetInt("capture/mode", 1);
+
+    QCOMPARE(strayFiles(dir->path()), QStringList({QStringLiteral("settings.ini.backup"),
+                                                   QStringLiteral("settings.ini.save-backup")}));
+}
+
+void tst_QSettingsManager::pathThatIsNotARegularFileIsRefused_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("throughLink");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("FIFO") << "fifo" << false << "a FIFO";
+    QTest::newRow("link to a FIFO") << "fifo" << true << "a FIFO";
+    QTest::newRow("folder") << "folder" << false << "a folder";
+    QTest::newRow("link to a device") << "device" << true << "a character device";
+}
+
+void tst_QSettingsManager::pathThatIsNotARegularFileIsRefused()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, throughLink);
+    QFETCH(QString, expected);
+    QString target = dir->filePath(QStringLiteral("target"));
+    if (kind == QLatin1String("fifo")) {
+        QCOMPARE(::mkfifo(QFile::encodeName(target).constData(), 0600), 0);
+    } else if (kind == QLatin1String("folder")) {
+        QVERIFY(QDir().mkpath(target));
+    } else {
+        target = QStringLiteral("/dev/null");
+    }
+    const QString settingsPath = throughLink ? path : target;
+    if (throughLink) {
+        QVERIFY(QFile::link(target, path));
+    }
+    struct stat before;
+    QCOMPARE(::stat(QFile::encodeName(target).constData(), &before), 0);
+
+    QElapsedTimer timer;
+    timer.start();
+    QString message;
+    try {
+        QSettingsManager manager(settingsPath);
+        QFAIL("the constructor did not throw");
+    } catch (const SettingsFileError& error) {
+        message = QString::fromUtf8(error.what());
+        QCOMPARE(error.FilePath(), settingsPath);
+    }
+
+    QVERIFY(timer.elapsed() < 3000);
+    QVERIFY2(message.contains(settingsPath) && message.contains(expected), qPrintable(message));
+    struct stat after;
+    QCOMPARE(::stat(QFile::encodeName(target).constData(), &after), 0);
+    QCOMPARE(after.st_mode, before.st_mode);
+    QCOMPARE(after.st_ino, before.st_ino);
+}
+
+void tst_QSettingsManager::symbolicLinkToAFileIsFollowed()
+{
+    const QString target = dir->filePath(QStringLiteral("real.ini"));
+    writeFile(target, "[General]\nkept=int:1\n");
+    QVERIFY(QFile::link(target, path));
+
+    QSettingsManager(path).SetInt("capture/mode", 2);
+
+    QVERIFY(QFileInfo(path).isSymLink());
+    const QSettingsManager reread(target);
+    QCOMPARE(reread.GetInt("kept", 0), 1);
+    QCOMPARE(reread.GetInt("capture/mode", 0), 2);
+}
+
+void tst_QSettingsManager::valueTooLargeIsRefused_data()
+{
+    QTest::addColumn<QString>("type");
+    QTest::newRow("bytes") << "bytes";
+    QTest::newRow("string") << "string";
+}
+
+void tst_QSettingsManager::valueTooLargeIsRefused()
+{
+    QFETCH(QString, type);
+    QSettingsManager manager(path);
+    manager.SetInt("capture/mode", 1);
+    const QByteArray before = readFile(path);
+    const std::size_t size = QSettingsManager::MaxValueBytes + 1;
+
+    const QString message = writeErrorOf([&] {
+        if (type == QLatin1String("bytes")) {
+            manager.SetBytes("capture/huge", QSettingsManagerSamples::Bytes(size, 'x'));
+        } else {
+            manager.SetString("capture/huge", std::string(size, 'x'));
+        }
+    });
+
+    QVERIFY2(
+        message.contains(QString::number(size)) && message.contains(QLatin1String("capture/huge")),
+        qPrintable(message));
+    QCOMPARE(readFile(path), before);
+    QVERIFY(!manager.Contains("capture/huge"));
+}
+
+void tst_QSettingsManager::unreadableFileReadsAsDefaultsAndIsNeverWritten()
+{
+    writeFile(path, "[General]\nmode=int:7\n");
+    QCOMPARE(::chmod(QFile::encodeName(path).constData(), 0200), 0);
+    QCOMPARE(::chmod(QFile::encodeName(dir->path()).constData(), 0777), 0);
+
+    const QString failure = runUnprivileged([this]() -> QString {
+        static int warnings = 0;
+        qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
+            if (type == QtWarningMsg && text.contains(QLatin1String("Cannot read"))) {
+                ++warnings;
+            }
+        });
+        QSettingsManager manager(path);
+        if (manager.GetInt("mode", 5) != 5) {
+            return QStringLiteral("an unreadable file did not read as defaults");
+        }
+        for (int i = 0; i < 2; ++i) {
+            const QString message = writeErrorOf([&] { manager.SetInt("mode", 1); });
+            if (!message.contains(QLatin1String("cannot be read"))) {
+                return QStringLiteral("write %1 did not throw as expected: %2").arg(i).arg(message);
+            }
+        }
+        qInstallMessageHandler(nullptr);
+        return warnings == 1 ? QString()
+                             : QStringLiteral("logged %1 times instead of once").arg(warnings);
+    });
+
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    QCOMPARE(readFile(path), QByteArray("[General]\nmode=int:7\n"));
+}
+
+void tst_QSettingsManager::readOnlyFileIsNotReplaced()
+{
+    writeFile(path, "[General]\nmode=int:7\n");
+    QCOMPARE(::chmod(QFile::encodeName(path).constData(), 0444), 0);
+    // The folder is writable: only the file's own permission protects it.
+    QCOMPARE(::chmod(QFile::encodeName(dir->path()).constData(), 0777), 0);
+
+    const QString failure = runUnprivileged([this]() -> QString {
+        QSettingsManager manager(path);
+        if (manager.GetInt("mode", 0) != 7) {
+            return QStringLiteral("a read-only file did not read");
+        }
+        const QString message = writeErrorOf([&] { manager.SetInt("mode", 1); });
+        if (!message.contains(QLatin1String("read-only"))) {
+            return QStringLiteral("the write did not throw as expected: ") + message;
+        }
+        return manager.GetInt("mode", 0) == 7 ? QString()
+                                              : QStringLiteral("the failed value shows");
+    });
+
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    QCOMPARE(readFile(path), QByteArray("[General]\nmode=int:7\n"));
 }
 
 QTEST_GUILESS_MAIN(tst_QSettingsManager)
