@@ -62,7 +62,9 @@ LUMORA_EXPORT QVariantMap ToQVariantMap(const CapturePreset& value);
 // missing "codecId" gives MJPEG) and a value that does not convert to the
 // field's type gives the zero value of that type. Nested records are read
 // with the default-constructed parent's part as their defaultValue. Unknown
-// keys are ignored. A "rect" list shorter than four elements or a
+// keys are ignored. A colour that cannot be used (a color model QColor does
+// not have, extended-RGB components that are not finite numbers) reads as
+// if its key were absent. A "rect" list shorter than four elements or a
 // "captureResolution" list shorter than two reads as if the key were absent.
 LUMORA_EXPORT AreaSettings AreaSettingsFromQVariantMap(const QVariantMap& map,
                                                        const AreaSettings& defaultValue);
@@ -119,17 +121,22 @@ LUMORA_EXPORT QDataStream& operator>>(QDataStream& stream,
 
 /// A qint32 count, then the names of the set flags in ascending bit order.
 /// Reading replaces the value; unknown names add nothing, and a count larger
-/// than the data ends at the end of the data (status ReadPastEnd) with the
-/// flags read so far.
+/// than the names that follow ends at the end of the data with the flags read
+/// so far, leaving the status as it was when the data ends after a name.
 LUMORA_EXPORT QDataStream& operator<<(QDataStream& stream,
                                       Tavrel::Lumora::CapturePreset::Modifiers value);
 LUMORA_EXPORT QDataStream& operator>>(QDataStream& stream,
                                       Tavrel::Lumora::CapturePreset::Modifiers& value);
 
-// A record as one QVariant holding its variant map. Reading damaged data
-// (truncated, an unknown type, a count larger than the data can hold, nesting
-// deeper than the format has) gives the record's defaults and leaves the
-// stream's status set; it never allocates more than the data holds.
+// A record as one QVariant holding its variant map. An entry whose value can
+// be passed over but not used reads as absent, and the record's other
+// entries are read: a colour in a color model QColor does not have, an
+// extended-RGB colour with components that are not finite numbers, a
+// well-formed value of a built-in type the format never holds (a QDateTime,
+// a QUrl, a short, ...). Reading damaged data whose extent cannot be known
+// (truncated, an unknown type, a count larger than the data can hold,
+// nesting deeper than the format has) gives the record's defaults and leaves
+// the stream's status set; it never allocates more than the data holds.
 LUMORA_EXPORT QDataStream& operator<<(QDataStream& stream,
                                       const Tavrel::Lumora::AreaSettings& value);
 LUMORA_EXPORT QDataStream& operator>>(QDataStream& stream, Tavrel::Lumora::AreaSettings& value);

@@ -5,14 +5,23 @@
 // claims (a stored count of 0x7fffffff throws std::bad_alloc, smaller ones
 // reserve up to gigabytes), an unknown type id leaves its payload unread and
 // misaligns everything after it, and nesting has no limit. The guarded
-// reader knows the encodings this format uses (plus a few fixed-size
-// built-in types, left to the map reader to judge per entry), checks every
-// count and length against the data that is left, and rejects everything
-// else as corrupt data, so damaged or hostile bytes give the defaults and a
-// stream error, never a crash or a huge allocation.
+// reader knows the encodings this format uses, plus a few fixed-size
+// built-in types that it leaves to the map reader to judge per entry, and
+// checks every count and length against the data that is left.
+//
+// Damage is kept as small as the bytes allow. A value whose extent is known
+// but whose contents cannot be used (a colour in a color model QColor does
+// not have, or with components that are not finite numbers), and a
+// well-formed value of a built-in type that this format never holds (a
+// QDateTime, a QUrl, a short, as another writer or a later version may
+// store), is skipped: that entry reads as absent and the rest of the record
+// is read. Everything whose extent cannot be known (an unknown type, a
+// truncated value, an impossible count) is corrupt data and gives the
+// record's defaults and a stream error, never a crash or a huge allocation.
 
 #include "io/CaptureSettingsIO.h"
 #include "io/CaptureSettingsNames_p.h"
+#include "model/StoredColor_p.h"
 
 #include <QColor>
 #include <QIODevice>
@@ -191,21 +200,16 @@ QVariant ReadValue(QDataStream& stream)
     return QVariant::fromValue(value);
 }
 
-/// A QColor: its color model as a qint8, then alpha, three components and a
-/// fourth component or pad, each a quint16. Qt's reader takes the model
-/// number as it is, and a QColor holding a number that is none of its models
-/// is undefined behaviour as soon as it is copied; such a number is damaged
-/// data. The bytes are checked first, then decoded by Qt.
-QVariant ReadColor(QDataStream& stream)
+/// A QColor, checked in its stream form before Qt decodes it: a colour that
+/// cannot be used is skipped (\a absent), its bytes consumed.
+QVariant ReadColor(QDataStream& stream, bool& absent)
 {
-    constexpr quint32 colorSize = 11;
     QByteArray bytes;
-    if (!ReadRaw(stream, colorSize, bytes)) {
+    if (!ReadRaw(stream, Internal::storedColorSize, bytes)) {
         return QVariant();
     }
-    const auto model = static_cast<qint8>(bytes.at(0));
-    if (model < QColor::Invalid || model > QColor::ExtendedRgb) {
-        FailAtEnd(stream, QDataStream::ReadCorruptData);
+    if (!Internal::IsUsableColorBytes(bytes, stream.byteOrder())) {
+        absent = true;
         return QVariant();
     }
     QDataStream colorStream(bytes);
@@ -214,7 +218,7 @@ QVariant ReadColor(QDataStream& stream)
     return ReadValue<QColor>(colorStream);
 }
 
-QVariant ReadVariant(QDataStream& stream, int depth);
+QVariant ReadVariant(QDataStream& stream, int depth, bool& absent);
 
 QVariant ReadVariantList(QDataStream& stream, int depth)
 {
@@ -226,7 +230,9 @@ QVariant ReadVariantList(QDataStream& stream, int depth)
     }
     QVariantList list;
     for (quint32 i = 0; i < count && !Failed(stream); ++i) {
-        list.append(ReadVariant(stream, depth + 1));
+        // A skipped element keeps its place, as an invalid variant.
+        bool absent = false;
+        list.append(ReadVariant(stream, depth + 1, absent));
     }
     return Failed(stream) ? QVariantList() : list;
 }
@@ -259,10 +265,217 @@ QVariant ReadVariantMap(QDataStream& stream, int depth)
     QMultiMap<QString, QVariant> entries;
     for (quint32 i = 0; i < count && !Failed(stream); ++i) {
         const QString key = ReadString(stream);
-        const QVariant value = ReadVariant(stream, depth + 1);
-        entries.insert(key, value);
+        bool absent = false;
+        const QVariant value = ReadVariant(stream, depth + 1, absent);
+        // A skipped entry is left out, so that it reads as an absent key.
+        if (!absent) {
+            entries.insert(key, value);
+        }
     }
     return Failed(stream) ? QVariantMap() : QVariantMap(entries);
+}
+
+template <typename T>
+void Consume(QDataStream& stream, int count = 1)
+{
+    for (int i = 0; i < count && !Failed(stream); ++i) {
+        T value{};
+        stream >> value;
+    }
+}
+
+/// A QTimeZone as QDataStream encodes it: its id, and for a zone made from
+/// an offset the word "OffsetFromUtc" followed by the id, the offset, the
+/// name, the abbreviation, the country and a comment.
+void SkipTimeZone(QDataStream& stream)
+{
+    const QString id = ReadString(stream);
+    if (id == QLatin1String("OffsetFromUtc")) {
+        ReadString(stream);
+        Consume<qint32>(stream);
+        ReadString(stream);
+        ReadString(stream);
+        Consume<qint32>(stream);
+        ReadString(stream);
+    }
+}
+
+/// A counted sequence of elements of at least \a minSize bytes each, every
+/// one consumed by \a skipElement.
+template <typename SkipElement>
+void SkipSequence(QDataStream& stream, qint64 minSize, SkipElement skipElement)
+{
+    quint32 count = 0;
+    stream >> count;
+    if (!CountFits(stream, count, minSize)) {
+        FailAtEnd(stream, QDataStream::ReadCorruptData);
+        return;
+    }
+    for (quint32 i = 0; i < count && !Failed(stream); ++i) {
+        skipElement();
+    }
+}
+
+/// Consumes a well-formed value of a built-in Qt type that this format never
+/// writes but whose extent its encoding gives, so that the entry holding it
+/// can be skipped. Types whose encoding gives no safe extent (images, fonts,
+/// brushes, easing curves and the like) are not among them. Returns false,
+/// consuming nothing, for a type it does not know.
+bool SkipBuiltInValue(QDataStream& stream, quint32 type, int depth)
+{
+    switch (type) {
+        case QMetaType::Char:
+        case QMetaType::SChar:
+        case QMetaType::UChar:
+        case QMetaType::QCborSimpleType:
+            Consume<quint8>(stream);
+            return true;
+        case QMetaType::Short:
+        case QMetaType::UShort:
+        case QMetaType::QChar:
+            Consume<quint16>(stream);
+            return true;
+        case QMetaType::Long:  // written as 64 bits, whatever the platform's size
+        case QMetaType::ULong:
+        case QMetaType::QDate:
+            Consume<qint64>(stream);
+            return true;
+        case QMetaType::QTime:
+            Consume<quint32>(stream);
+            return true;
+        case QMetaType::QDateTime: {
+            Consume<qint64>(stream);
+            Consume<quint32>(stream);
+            qint8 timeSpec = 0;
+            stream >> timeSpec;
+            if (timeSpec == Qt::OffsetFromUTC) {
+                Consume<qint32>(stream);
+            } else if (timeSpec == Qt::TimeZone) {
+                SkipTimeZone(stream);
+            } else if (timeSpec != Qt::LocalTime && timeSpec != Qt::UTC) {
+                FailAtEnd(stream, QDataStream::ReadCorruptData);
+            }
+            return true;
+        }
+        case QMetaType::QUuid: {
+            QByteArray bytes;
+            ReadRaw(stream, 16, bytes);
+            return true;
+        }
+        case QMetaType::QBitArray: {
+            quint32 bits = 0;
+            stream >> bits;
+            QByteArray bytes;
+            ReadRaw(stream, static_cast<quint32>((qint64(bits) + 7) / 8), bytes);
+            return true;
+        }
+        case QMetaType::QUrl:         // its encoded form
+        case QMetaType::QJsonObject:  // the JSON text of each of these
+        case QMetaType::QJsonArray:
+        case QMetaType::QJsonDocument:
+        case QMetaType::QCborValue:  // the CBOR bytes of each of these
+        case QMetaType::QCborMap:
+        case QMetaType::QCborArray:
+            ReadByteArray(stream);
+            return true;
+        case QMetaType::QLocale:
+            ReadString(stream);
+            return true;
+        case QMetaType::QRegExp:  // pattern, case sensitivity, syntax, minimal
+            ReadString(stream);
+            Consume<quint8>(stream, 3);
+            return true;
+        case QMetaType::QRegularExpression:  // pattern, options
+            ReadString(stream);
+            Consume<quint32>(stream);
+            return true;
+        case QMetaType::QJsonValue: {
+            quint8 valueType = 0;
+            stream >> valueType;
+            switch (valueType) {
+                case 0x00:  // null
+                case 0x80:  // undefined
+                    break;
+                case 0x01:
+                    Consume<bool>(stream);
+                    break;
+                case 0x02:
+                    Consume<double>(stream);
+                    break;
+                case 0x03:
+                    ReadString(stream);
+                    break;
+                case 0x04:  // array and object as their JSON text
+                case 0x05:
+                    ReadByteArray(stream);
+                    break;
+                default:
+                    FailAtEnd(stream, QDataStream::ReadCorruptData);
+                    break;
+            }
+            return true;
+        }
+        case QMetaType::Nullptr:
+            return true;  // no payload
+        case QMetaType::QLine:
+            Consume<qint32>(stream, 4);
+            return true;
+        case QMetaType::QLineF:
+            Consume<double>(stream, 4);
+            return true;
+        case QMetaType::QTextLength:  // type, value
+            Consume<qint32>(stream);
+            Consume<double>(stream);
+            return true;
+        case QMetaType::QMatrix:
+            Consume<double>(stream, 6);
+            return true;
+        case QMetaType::QTransform:
+            Consume<double>(stream, 9);
+            return true;
+        case QMetaType::QMatrix4x4:
+            Consume<double>(stream, 16);
+            return true;
+        case QMetaType::QVector2D:
+            Consume<float>(stream, 2);
+            return true;
+        case QMetaType::QVector3D:
+            Consume<float>(stream, 3);
+            return true;
+        case QMetaType::QVector4D:
+        case QMetaType::QQuaternion:
+            Consume<float>(stream, 4);
+            return true;
+        case QMetaType::QKeySequence: {
+            // A count, then at most four keys; Qt's reader stops at the end
+            // of the data.
+            quint32 count = 0;
+            stream >> count;
+            for (quint32 i = 0; i < qMin(count, 4u) && !stream.atEnd(); ++i) {
+                Consume<quint32>(stream);
+            }
+            return true;
+        }
+        case QMetaType::QByteArrayList:
+            SkipSequence(stream, minStringSize, [&] { ReadByteArray(stream); });
+            return true;
+        case QMetaType::QPolygon:
+            SkipSequence(stream, 8, [&] { Consume<qint32>(stream, 2); });
+            return true;
+        case QMetaType::QPolygonF:
+            // At single precision a coordinate takes four bytes.
+            SkipSequence(stream, 8, [&] { Consume<double>(stream, 2); });
+            return true;
+        case QMetaType::QVariantHash:
+            SkipSequence(stream, minMapEntrySize, [&] {
+                ReadString(stream);
+                bool absent = false;
+                ReadVariant(stream, depth + 1, absent);
+            });
+            return true;
+        default:
+            return false;
+    }
 }
 
 /// A variant of one of the leaf types that this format nests in record maps,
@@ -299,8 +512,10 @@ QVariant ReadUserValue(QDataStream& stream, const QByteArray& name)
 }
 
 /// One QVariant in Qt 5's encoding (type id, null flag, the name for user
-/// types, the payload), restricted to the types of this format.
-QVariant ReadVariant(QDataStream& stream, int depth)
+/// types, the payload), restricted to the types of this format. A value
+/// that is read completely but is to be skipped sets \a absent and gives an
+/// invalid variant.
+QVariant ReadVariant(QDataStream& stream, int depth, bool& absent)
 {
     if (depth > maxNestingDepth) {
         FailAtEnd(stream, QDataStream::ReadCorruptData);
@@ -352,7 +567,7 @@ QVariant ReadVariant(QDataStream& stream, int depth)
         case QMetaType::QByteArray:
             return ReadByteArray(stream);
         case QMetaType::QColor:
-            return ReadColor(stream);
+            return ReadColor(stream, absent);
         case QMetaType::QStringList:
             return ReadStringList(stream);
         case QMetaType::QVariantList:
@@ -362,6 +577,10 @@ QVariant ReadVariant(QDataStream& stream, int depth)
         case QMetaType::User:
             return ReadUserValue(stream, ReadByteArray(stream));
         default:
+            if (type < QMetaType::User && SkipBuiltInValue(stream, type, depth)) {
+                absent = true;
+                return QVariant();
+            }
             // Includes raw ids above User, which Qt would take as whatever type
             // has that id in the running process.
             FailAtEnd(stream, QDataStream::ReadCorruptData);
@@ -384,7 +603,9 @@ QVariant ReadRecordVariant(QDataStream& stream)
         }
         return variant;
     }
-    return ReadVariant(stream, 0);
+    // A record that is a skipped value reads as an empty map.
+    bool absent = false;
+    return ReadVariant(stream, 0, absent);
 }
 
 template <typename Record>
@@ -542,15 +763,18 @@ QDataStream& operator>>(QDataStream& stream, CapturePreset::Modifiers& value)
 {
     quint32 count = 0;
     stream >> count;
-    // The flags are collected name by name rather than into a list of
-    // names, so a huge stored count costs nothing: every name read consumes
-    // data, and reading stops at the end of the data.
+    // As the stored form was always read: name by name, ending early at the
+    // end of the data after a name. The flags are collected as they come
+    // rather than into a list, so a huge stored count reserves nothing, and
+    // a count larger than the names that follow is no error of its own.
+    // A read that fails ends the list too (on a failed stream inside a
+    // transaction reads consume nothing and the end would never come).
+    const QDataStream::Status before = stream.status();
     CapturePreset::Modifiers modifiers;
     for (quint32 i = 0; i < count; ++i) {
         modifiers |= NameToEnum(ReadByteArray(stream), CapturePreset::NONE);
-        if (i + 1 < count && stream.atEnd()) {
-            // Fewer names than the count promised: truncated data.
-            stream.setStatus(QDataStream::ReadPastEnd);
+        if (stream.atEnd() || stream.status() != before ||
+            (Failed(stream) && stream.device() && stream.device()->isTransactionStarted())) {
             break;
         }
     }

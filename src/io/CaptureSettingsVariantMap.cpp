@@ -1,6 +1,7 @@
 // Variant map form of the records: writers and readers.
 
 #include "io/CaptureSettingsIO.h"
+#include "model/StoredColor_p.h"
 
 #include <QLatin1String>
 #include <QVariantList>
@@ -100,6 +101,14 @@ T Entry(const QVariantMap& map, QLatin1String key, const T& fallback)
 {
     const auto it = map.constFind(key);
     return it == map.constEnd() ? fallback : it->value<T>();
+}
+
+/// The colour under \a key, or \a fallback when the key is absent or the
+/// colour cannot be used, which is damaged data.
+QColor ColorEntry(const QVariantMap& map, QLatin1String key, const QColor& fallback)
+{
+    const QColor color = Entry(map, key, fallback);
+    return Internal::IsUsableColor(color) ? color : fallback;
 }
 
 /// The list under \a key when it holds at least \a minimumSize elements;
@@ -281,12 +290,13 @@ EffectsSettings EffectsSettingsFromQVariantMap(const QVariantMap& map,
     value.showCursor = Entry(map, keyShowCursor, value.showCursor);
     value.highlightCursor = Entry(map, keyHighlightCursor, value.highlightCursor);
     value.highlightCursorSize = Entry(map, keyHighlightCursorSize, value.highlightCursorSize);
-    value.highlightCursorColor = Entry(map, keyHighlightCursorColor, value.highlightCursorColor);
+    value.highlightCursorColor =
+        ColorEntry(map, keyHighlightCursorColor, value.highlightCursorColor);
     value.highlightClicks = Entry(map, keyHighlightClicks, value.highlightClicks);
     value.highlightClicksColorLeft =
-        Entry(map, keyHighlightClicksColorLeft, value.highlightClicksColorLeft);
+        ColorEntry(map, keyHighlightClicksColorLeft, value.highlightClicksColorLeft);
     value.highlightClicksColorRight =
-        Entry(map, keyHighlightClicksColorRight, value.highlightClicksColorRight);
+        ColorEntry(map, keyHighlightClicksColorRight, value.highlightClicksColorRight);
     value.useClickSounds = Entry(map, keyUseClickSounds, value.useClickSounds);
     value.customClickDownSound = Entry(map, keyCustomClickDownSound, value.customClickDownSound);
     value.volumeClickSound = Entry(map, keyVolumeClickSound, value.volumeClickSound);

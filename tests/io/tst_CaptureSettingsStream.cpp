@@ -7,13 +7,39 @@
 #include "core/StreamVersion.h"
 #include "io/CaptureSettingsIO.h"
 
+#include <QBitArray>
 #include <QBuffer>
+#include <QCborArray>
+#include <QCborMap>
+#include <QCborValue>
 #include <QColor>
+#include <QDateTime>
 #include <QEasingCurve>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QKeySequence>
+#include <QLine>
+#include <QLocale>
+#include <QMatrix4x4>
+#include <QMatrix>
+#include <QPolygon>
 #include <QProcess>
+#include <QQuaternion>
 #include <QRect>
+#include <QRegExp>
+#include <QRegularExpression>
 #include <QSize>
 #include <QStringList>
+#include <QTextLength>
+#include <QTimeZone>
+#include <QTransform>
+#include <QUrl>
+#include <QUuid>
+#include <QVector2D>
+#include <QVector3D>
+#include <QVector4D>
 #include <QtTest>
 
 #include <sys/resource.h>
@@ -22,6 +48,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <new>
 #include <type_traits>
 
@@ -443,6 +470,156 @@ private slots:
         ReadCleanly(bytes, reads);
     }
 
+    // An entry whose extent is known but whose value cannot be used reads as
+    // absent, its default, and the entries around it are read: colours that
+    // no drawing can use, and well-formed values of built-in types that the
+    // format never holds (as another writer or a later version may store).
+    // The foreign values are written by Qt itself, so the reader's idea of
+    // where each one ends is checked against Qt's own encoding.
+    void read_unusableEntry_readsAsAbsent_data()
+    {
+        QTest::addColumn<QByteArray>("value");
+
+        const auto qt = [](const QVariant& value) { return Streamed(value); };
+        // colours: color model byte, then alpha, red, green, blue
+        QTest::newRow("colour model 6") << Color(6, 0xffff, 1, 2, 3);
+        QTest::newRow("colour model 0x7f") << Color(0x7f, 0xffff, 1, 2, 3);
+        QTest::newRow("colour model -1") << Color(0xff, 0xffff, 1, 2, 3);
+        QTest::newRow("extended rgb, red infinite") << Color(5, 0x3c00, 0x7c00, 0, 0);
+        QTest::newRow("extended rgb, green minus infinity") << Color(5, 0x3c00, 0, 0xfc00, 0);
+        QTest::newRow("extended rgb, blue NaN") << Color(5, 0x3c00, 0, 0, 0x7e00);
+        QTest::newRow("extended rgb, alpha NaN") << Color(5, 0x7c01, 0x3c00, 0, 0);
+        QTest::newRow("extended rgb, infinite, written by Qt")
+            << qt(QColor::fromRgbF(std::numeric_limits<double>::infinity(), 0, 0));
+        // built-in types
+        QTest::newRow("QChar") << qt(QChar(0x20ac));
+        QTest::newRow("short") << qt(QVariant::fromValue<short>(-5));
+        QTest::newRow("unsigned short") << qt(QVariant::fromValue<ushort>(5));
+        QTest::newRow("char") << qt(QVariant::fromValue<char>('a'));
+        QTest::newRow("signed char") << qt(QVariant::fromValue<signed char>(-1));
+        QTest::newRow("unsigned char") << qt(QVariant::fromValue<uchar>(200));
+        QTest::newRow("long") << qt(QVariant::fromValue<long>(-5));
+        QTest::newRow("unsigned long") << qt(QVariant::fromValue<ulong>(5));
+        QTest::newRow("QDate") << qt(QDate(2020, 1, 2));
+        QTest::newRow("QTime") << qt(QTime(1, 2, 3));
+        const QDate date(2020, 1, 2);
+        const QTime time(1, 2, 3);
+        QTest::newRow("QDateTime local") << qt(QDateTime(date, time));
+        QTest::newRow("QDateTime UTC") << qt(QDateTime(date, time, Qt::UTC));
+        QTest::newRow("QDateTime offset") << qt(QDateTime(date, time, Qt::OffsetFromUTC, 3600));
+        QTest::newRow("QDateTime zone by id")
+            << qt(QDateTime(date, time, QTimeZone("Europe/Berlin")));
+        QTest::newRow("QDateTime zone by offset") << qt(QDateTime(date, time, QTimeZone(-7200)));
+        QTest::newRow("QDateTime null") << qt(QDateTime());
+        QTest::newRow("QUrl") << qt(QUrl(QStringLiteral("https://example.org/a?b#c")));
+        QTest::newRow("QLocale") << qt(QLocale(QLocale::German, QLocale::Austria));
+        QTest::newRow("QUuid") << qt(
+            QUuid(QStringLiteral("{67c8770b-44f1-410a-ab9a-f9b5446f13ee}")));
+        QTest::newRow("QBitArray") << qt(QBitArray(13, true));
+        QTest::newRow("QRegExp") << qt(QRegExp(QStringLiteral("a.*"), Qt::CaseInsensitive));
+        QTest::newRow("QRegularExpression")
+            << qt(QRegularExpression(QStringLiteral("a.*"), QRegularExpression::MultilineOption));
+        QTest::newRow("QLine") << qt(QLine(1, 2, 3, 4));
+        QTest::newRow("QLineF") << qt(QLineF(1.5, 2, 3, 4));
+        QTest::newRow("QByteArrayList")
+            << qt(QVariant::fromValue(QByteArrayList{"a", QByteArray(), "bc"}));
+        QTest::newRow("QJsonValue null") << qt(QJsonValue());
+        QTest::newRow("QJsonValue undefined") << qt(QJsonValue(QJsonValue::Undefined));
+        QTest::newRow("QJsonValue bool") << qt(QJsonValue(true));
+        QTest::newRow("QJsonValue double") << qt(QJsonValue(1.5));
+        QTest::newRow("QJsonValue string") << qt(QJsonValue(QStringLiteral("x")));
+        QTest::newRow("QJsonValue array") << qt(QJsonValue(QJsonArray{1, 2}));
+        QTest::newRow("QJsonValue object") << qt(QJsonValue(QJsonObject{{"a", 1}}));
+        QTest::newRow("QJsonObject") << qt(QJsonObject{{"a", 1}});
+        QTest::newRow("QJsonArray") << qt(QJsonArray{1, QStringLiteral("b")});
+        QTest::newRow("QJsonDocument") << qt(QJsonDocument(QJsonObject{{"a", 1}}));
+        QTest::newRow("QCborValue") << qt(QVariant::fromValue(QCborValue(QStringLiteral("x"))));
+        QTest::newRow("QCborMap") << qt(QVariant::fromValue(QCborMap{{1, 2}}));
+        QTest::newRow("QCborArray") << qt(QVariant::fromValue(QCborArray{1, 2}));
+        QTest::newRow("QCborSimpleType") << qt(QVariant::fromValue(QCborSimpleType(7)));
+        QTest::newRow("nullptr") << qt(QVariant::fromValue(nullptr));
+        QTest::newRow("QVariantHash, nested values")
+            << qt(QVariantHash{{QStringLiteral("a"), QDateTime(date, time)},
+                               {QStringLiteral("b"), QVariantMap{{QStringLiteral("c"), 1}}}});
+        QTest::newRow("QPolygon") << qt(QPolygon(QVector<QPoint>{{1, 2}, {3, 4}}));
+        QTest::newRow("QPolygonF") << qt(QPolygonF(QVector<QPointF>{{1.5, 2}}));
+        QTest::newRow("QMatrix") << qt(QMatrix(1, 2, 3, 4, 5, 6));
+        QTest::newRow("QTransform") << qt(QTransform(1, 2, 3, 4, 5, 6, 7, 8, 9));
+        QTest::newRow("QMatrix4x4") << qt(QMatrix4x4());
+        QTest::newRow("QVector2D") << qt(QVector2D(1, 2));
+        QTest::newRow("QVector3D") << qt(QVector3D(1, 2, 3));
+        QTest::newRow("QVector4D") << qt(QVector4D(1, 2, 3, 4));
+        QTest::newRow("QQuaternion") << qt(QQuaternion(1, 2, 3, 4));
+        QTest::newRow("QKeySequence, one key") << qt(QKeySequence(Qt::CTRL + Qt::Key_A));
+        QTest::newRow("QKeySequence, two keys")
+            << qt(QKeySequence(Qt::CTRL + Qt::Key_A, Qt::Key_B));
+        QTest::newRow("QTextLength") << qt(QTextLength(QTextLength::FixedLength, 2.5));
+    }
+
+    void read_unusableEntry_readsAsAbsent()
+    {
+        QFETCH(QByteArray, value);
+
+        // Known entries before and after it, in the writer's descending order.
+        EffectsSettings expected;
+        expected.showCursor = false;
+        expected.highlightCursorSize = 24;
+        const QByteArray record = Map({{"showCursor", Bool(false)},
+                                       {"highlightCursorColor", value},
+                                       {"highlightCursorSize", Int(24)}});
+        ReadCleanly(record, ReadsAs(expected, SampleCaptureSettings().effects));
+
+        // Nested in a preset, with the preset's last entry after it.
+        CapturePreset preset(QStringLiteral("p"));
+        preset.settings.effects = expected;
+        preset.modifiers = CapturePreset::MANUAL;
+        const QByteArray presetBytes = Map({{"settings", Map({{"effects", record}})},
+                                            {"name", String(QStringLiteral("p"))},
+                                            {"modifiers", ModifiersValue({"MANUAL"})}});
+        ReadCleanly(presetBytes, ReadsAs(preset, SampleCapturePreset()));
+
+        // As a list element it keeps its place, as an invalid variant: 0.
+        AreaSettings area;
+        area.scaleFactor = 2.0;
+        area.rect = QRect(1, 0, 3, 4);
+        ReadCleanly(
+            Map({{"scaleFactor", Double(2.0)}, {"rect", List({Int(1), value, Int(3), Int(4)})}}),
+            ReadsAs(area, SampleCaptureSettings().area));
+
+        // A record that is such a value reads as the record's defaults.
+        ReadCleanly(value, ReadsAs(EffectsSettings(), SampleCaptureSettings().effects));
+    }
+
+    // Cut short, such a value is truncated data like any other.
+    void read_unusableEntryCutShort_givesDefaultsAndError_data()
+    {
+        read_unusableEntry_readsAsAbsent_data();
+    }
+
+    void read_unusableEntryCutShort_givesDefaultsAndError()
+    {
+        QFETCH(QByteArray, value);
+        if (QByteArray(QTest::currentDataTag()).startsWith("QKeySequence")) {
+            // Like Qt's own reader, a key sequence ends at the end of the
+            // data after its count or any key: no cut of it is an error.
+            return;
+        }
+        const QByteArray header = Header(typeMap) + U32(2) + Str(QStringLiteral("showCursor")) +
+                                  Bool(false) + Str(QStringLiteral("highlightCursorColor"));
+        // The null flag, at least, belongs to the value.
+        for (int length = 5; length < value.size(); ++length) {
+            QDataStream stream(header + value.left(length));
+            stream.setVersion(pinnedVersion);
+
+            const QString mismatch =
+                ReadsAs(EffectsSettings(), SampleCaptureSettings().effects)(stream);
+
+            const QByteArray where = "cut at " + QByteArray::number(length) + ": ";
+            QVERIFY2(mismatch.isEmpty(), where + mismatch.toUtf8());
+            QVERIFY2(stream.status() != QDataStream::Ok, where + "status Ok");
+        }
+    }
+
     // The nested records of a CaptureSettings, and the settings of a preset,
     // are plain map variants whose bytes are those of the record on its own.
     void nestedRecords_areTheRecordsOwnStreamForms_data()
@@ -512,17 +689,30 @@ private slots:
     }
 
     // Every prefix of a value's bytes reads as the fallback (a record's
-    // defaults, never part of a record) and leaves the stream in error.
+    // defaults, never part of a record) and leaves the stream in error. The
+    // exceptions are the prefixes in "cleanCuts": a preset's modifier names
+    // come last in its bytes, and a name count larger than the names that
+    // follow is read as the names that are there (see
+    // read_presetCutAfterAModifierName_keepsTheNamesBefore).
     void read_truncated_givesFallbackAndError_data()
     {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<ReadCheck>("reads");
+        QTest::addColumn<QList<int>>("cleanCuts");
 
         const CapturePreset preset = SampleCapturePreset();
         const CaptureSettings& s = preset.settings;
         auto addRow = [](const char* name, const auto& sample) {
             using T = std::decay_t<decltype(sample)>;
-            QTest::newRow(name) << Streamed(sample) << ReadsAs(T(), sample);
+            const QByteArray bytes = Streamed(sample);
+            QList<int> cleanCuts;
+            if (std::is_same<T, CapturePreset>::value) {
+                // After "MANUAL" and after "SELECT_REGION".
+                const int last = Blob("REPLACE_EFFECTS").size();
+                cleanCuts = {bytes.size() - last - Blob("SELECT_REGION").size(),
+                             bytes.size() - last};
+            }
+            QTest::newRow(name) << bytes << ReadsAs(T(), sample) << cleanCuts;
         };
         addRow("AreaSettings", s.area);
         addRow("VideoSettings", s.video);
@@ -537,15 +727,20 @@ private slots:
         addRow("CaptureMode", CaptureMode::IMAGE);
         addRow("Modifiers, one name", Modifiers(CapturePreset::SELECT_REGION));
         QTest::newRow("VideoCodecId (falls back to MJPEG)")
-            << Streamed(VideoCodecId::H264) << ReadsAs(VideoCodecId::MJPEG, VideoCodecId::H264);
+            << Streamed(VideoCodecId::H264) << ReadsAs(VideoCodecId::MJPEG, VideoCodecId::H264)
+            << QList<int>();
     }
 
     void read_truncated_givesFallbackAndError()
     {
         QFETCH(QByteArray, bytes);
         QFETCH(ReadCheck, reads);
+        QFETCH(QList<int>, cleanCuts);
 
         for (int length = 0; length < bytes.size(); ++length) {
+            if (cleanCuts.contains(length)) {
+                continue;
+            }
             QDataStream stream(bytes.left(length));
             stream.setVersion(pinnedVersion);
 
@@ -669,18 +864,70 @@ private slots:
         QVERIFY2(stream.atEnd(), "bytes left unread");
     }
 
+    // The stored form is read name by name, ending at the end of the data
+    // after a name: a count larger than the names that follow is no error,
+    // and nothing is reserved for it. A count with no name at all after it
+    // still runs past the end.
+    void readModifiers_countBeyondData_keepsNamesReadAndEndsAtEnd_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("expected");
+        QTest::addColumn<int>("status");
+
+        const int manualAndRegion = CapturePreset::MANUAL | CapturePreset::SELECT_REGION;
+        QTest::newRow("count 0x7fffffff, two names")
+            << U32(0x7fffffff) + Blob("MANUAL") + Blob("SELECT_REGION") << manualAndRegion
+            << int(QDataStream::Ok);
+        QTest::newRow("count 3, two names") << U32(3) + Blob("MANUAL") + Blob("SELECT_REGION")
+                                            << manualAndRegion << int(QDataStream::Ok);
+        QTest::newRow("count 3, second name cut")
+            << U32(3) + Blob("MANUAL") + Blob("SELECT_REGION").chopped(2)
+            << int(CapturePreset::MANUAL) << int(QDataStream::ReadPastEnd);
+        QTest::newRow("count 2, no names") << U32(2) << 0 << int(QDataStream::ReadPastEnd);
+    }
+
     void readModifiers_countBeyondData_keepsNamesReadAndEndsAtEnd()
     {
-        QByteArray bytes = U32(0x7fffffff) + Blob("MANUAL") + Blob("SELECT_REGION");
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, expected);
+        QFETCH(int, status);
         QDataStream stream(bytes);
         stream.setVersion(pinnedVersion);
         Modifiers value = CapturePreset::INVALID;
 
-        stream >> value;
+        {
+            AddressSpaceLimit limit(64 * 1024 * 1024);
+            stream >> value;
+        }
 
-        QCOMPARE(value, CapturePreset::MANUAL | CapturePreset::SELECT_REGION);
+        QCOMPARE(int(value), expected);
         QVERIFY(stream.atEnd());
-        QCOMPARE(stream.status(), QDataStream::ReadPastEnd);
+        QCOMPARE(int(stream.status()), status);
+    }
+
+    // A preset's modifiers come last in its bytes: cut after a whole name,
+    // the preset reads completely with the names before the cut.
+    void read_presetCutAfterAModifierName_keepsTheNamesBefore_data()
+    {
+        QTest::addColumn<int>("chop");
+        QTest::addColumn<int>("modifiers");
+
+        const int last = Blob("REPLACE_EFFECTS").size();
+        QTest::newRow("after MANUAL")
+            << last + int(Blob("SELECT_REGION").size()) << int(CapturePreset::MANUAL);
+        QTest::newRow("after SELECT_REGION")
+            << last << int(CapturePreset::MANUAL | CapturePreset::SELECT_REGION);
+    }
+
+    void read_presetCutAfterAModifierName_keepsTheNamesBefore()
+    {
+        QFETCH(int, chop);
+        QFETCH(int, modifiers);
+        CapturePreset expected = SampleCapturePreset();
+        const QByteArray bytes = Streamed(expected).chopped(chop);
+        expected.modifiers = Modifiers(modifiers);
+
+        ReadCleanly(bytes, ReadsAs(expected, CapturePreset()));
     }
 
     void read_streamAlreadyInError_readsTheRecordAndKeepsTheFirstError()

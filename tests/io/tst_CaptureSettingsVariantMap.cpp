@@ -258,6 +258,8 @@ private slots:
     void nestedMapsUseParentDefaults();
     void unknownKeysIgnored_data();
     void unknownKeysIgnored();
+    void unusableColourReadsAsAbsent_data();
+    void unusableColourReadsAsAbsent();
 
     void roundTrip_data();
     void roundTrip();
@@ -913,6 +915,51 @@ void tst_CaptureSettingsVariantMap::unknownKeysIgnored_data()
 }
 
 void tst_CaptureSettingsVariantMap::unknownKeysIgnored()
+{
+    checkRead();
+}
+
+void tst_CaptureSettingsVariantMap::unusableColourReadsAsAbsent_data()
+{
+    addReadColumns();
+
+    // Extended-RGB colours keep half floats, infinity and NaN among them;
+    // such a colour is damaged data and reads as if its key were absent,
+    // while the entries beside it are read.
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const auto sized = [](const char* key, const QColor& color) {
+        return QVariantMap{{key, QVariant(color)}, {"highlightCursorSize", 24}};
+    };
+    const QVariant size24 =
+        With<EffectsSettings>([](EffectsSettings& v) { v.highlightCursorSize = 24; });
+    QTest::newRow("highlightCursorColor, red infinite")
+        << sized("highlightCursorColor", QColor::fromRgbF(inf, 0, 0)) << size24;
+    QTest::newRow("highlightClicksColorLeft, green NaN")
+        << sized("highlightClicksColorLeft", QColor::fromRgbF(1.5, nan, 0)) << size24;
+    QTest::newRow("highlightClicksColorRight, blue minus infinity")
+        << sized("highlightClicksColorRight", QColor::fromRgbF(0, 0, -inf)) << size24;
+    QTest::newRow("highlightCursorColor, alpha NaN")
+        << sized("highlightCursorColor", QColor::fromRgbF(1.5, 0, 0, nan)) << size24;
+    // Finite components outside 0..1 are a colour like any other.
+    QTest::newRow("highlightCursorColor, finite extended rgb kept")
+        << sized("highlightCursorColor", QColor::fromRgbF(1.5, -0.25, 0))
+        << With<EffectsSettings>([](EffectsSettings& v) {
+               v.highlightCursorSize = 24;
+               v.highlightCursorColor = QColor::fromRgbF(1.5, -0.25, 0);
+           });
+    QTest::newRow("nested in a preset")
+        << QVariantMap{{"name", QStringLiteral("p")},
+                       {"settings", QVariantMap{{"effects", sized("highlightClicksColorLeft",
+                                                                  QColor::fromRgbF(nan, 2.0, 0))}}}}
+        << QVariant::fromValue([] {
+               CapturePreset preset(QStringLiteral("p"));
+               preset.settings.effects.highlightCursorSize = 24;
+               return preset;
+           }());
+}
+
+void tst_CaptureSettingsVariantMap::unusableColourReadsAsAbsent()
 {
     checkRead();
 }
