@@ -1,5 +1,11 @@
 #include "stores/SettingsWrapper.h"
 
+#include "model/StoredColor_p.h"
+
+#include <boost/throw_exception.hpp>
+
+#include <stdexcept>
+
 namespace Tavrel {
 namespace App {
 
@@ -15,6 +21,33 @@ QByteArray ByteArrayConverter<QByteArray>::operator()(const std::vector<unsigned
 {
     return QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<int>(bytes.size()));
 }
+
+namespace Detail {
+
+QColor DecodeStoredColor(const std::vector<unsigned char>& bytes, const QColor& fallback)
+{
+    const QByteArray data = ByteArrayConverter<QByteArray>()(bytes);
+    if (!Lumora::Internal::IsUsableColorBytes(data, QDataStream::BigEndian)) {
+        return fallback;
+    }
+    return ByteArrayConverterQDataStreamSerializer<QColor>()(bytes);
+}
+
+std::vector<unsigned char> EncodeStoredColor(const std::string& key, const QColor& value)
+{
+    const std::vector<unsigned char> bytes =
+        ByteArrayConverterQDataStreamSerializer<QColor>()(value);
+    if (!Lumora::Internal::IsUsableColorBytes(ByteArrayConverter<QByteArray>()(bytes),
+                                              QDataStream::BigEndian)) {
+        BOOST_THROW_EXCEPTION(
+            std::invalid_argument("Cannot store setting \"" + key +
+                                  "\": the colour has components that are not finite "
+                                  "numbers, which would read back as the default"));
+    }
+    return bytes;
+}
+
+}  // namespace Detail
 
 std::vector<unsigned char> ByteArrayConverter<QList<QRect>>::operator()(
     const QList<QRect>& value) const

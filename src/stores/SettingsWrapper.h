@@ -147,6 +147,36 @@ struct SettingsAccess
     }
 };
 
+/// The stored form of a colour setting checked before it is used. Bytes that
+/// hold no usable colour (shorter than a colour, a color model QColor does
+/// not have, extended-RGB components that are not finite numbers) give
+/// \a fallback: QColor would otherwise carry an unknown model (undefined
+/// behaviour once copied) or components no drawing can use.
+LUMORA_EXPORT QColor DecodeStoredColor(const std::vector<unsigned char>& bytes,
+                                       const QColor& fallback);
+
+/// The stored form of \a value under \a key. Throws std::invalid_argument,
+/// naming the key, for a colour whose bytes the reader would refuse (an
+/// extended-RGB colour with infinite or NaN components), instead of storing
+/// something that reads back as the default.
+LUMORA_EXPORT std::vector<unsigned char> EncodeStoredColor(const std::string& key,
+                                                           const QColor& value);
+
+template <>
+struct SettingsAccess<QColor>
+{
+    static QColor get(const ISettingsManager& manager, const std::string& key,
+                      const QColor& defaultValue)
+    {
+        const ByteArrayConverterQDataStreamSerializer<QColor> converter;
+        return DecodeStoredColor(manager.GetBytes(key, converter(defaultValue)), defaultValue);
+    }
+    static void set(ISettingsManager& manager, const std::string& key, const QColor& value)
+    {
+        manager.SetBytes(key, EncodeStoredColor(key, value));
+    }
+};
+
 #define LUMORA_DIRECT_SETTINGS_ACCESS(Type, Getter, Setter)                                   \
     template <>                                                                               \
     struct SettingsAccess<Type>                                                               \

@@ -6,6 +6,9 @@
 
 #include <QtTest>
 
+#include <limits>
+#include <stdexcept>
+
 using LumoraTest::RecordingSettingsManager;
 using LumoraTest::SignalRecorder;
 using Tavrel::Lumora::CaptureCursorSettings;
@@ -119,6 +122,75 @@ private slots:
         QCOMPARE(argument("CustomClickDownSoundListChanged(QStringList)"), QVariant(QStringList()));
         QVERIFY(store.GetCustomClickDownSound().isNull());
         QCOMPARE(store.GetCursorHighlightColor(), rgba(154, 189, 222, 200));
+    }
+
+    // A stored colour that no drawing can use is damaged data: it reads as
+    // the setting's default, never as a QColor with an unknown color model
+    // or infinite or NaN components.
+    void colours_unusableStoredBytesReadAsTheDefault_data()
+    {
+        QTest::addColumn<QByteArray>("key");
+        QTest::addColumn<QByteArray>("stored");
+
+        // color model, then alpha, red, green, blue and pad as 16-bit values
+        const QList<QPair<QByteArray, QByteArray>> damage{
+            {"color model 6", QByteArray::fromHex("06ffff00010002000300 00")},
+            {"color model -1", QByteArray::fromHex("ffffff00010002000300 00")},
+            {"extended rgb, red infinite", QByteArray::fromHex("053c007c000000000000 00")},
+            {"extended rgb, alpha NaN", QByteArray::fromHex("057e003c000000000000 00")},
+            {"cut short", QByteArray::fromHex("01ffffffff")},
+            {"empty", QByteArray()}};
+        for (const char* key : {"highlight_cursor_color", "highlight_clicks_color_left",
+                                "highlight_clicks_color_right"}) {
+            for (const auto& row : damage) {
+                QTest::addRow("%s, %s", key, row.first.constData())
+                    << QByteArray(key) << row.second;
+            }
+        }
+    }
+
+    void colours_unusableStoredBytesReadAsTheDefault()
+    {
+        QFETCH(QByteArray, key);
+        QFETCH(QByteArray, stored);
+        const auto* data = reinterpret_cast<const unsigned char*>(stored.constData());
+        manager->SetBytes(key.toStdString(), {data, data + stored.size()});
+        CaptureCursorSettings store;
+
+        const QColor read = key == "highlight_cursor_color" ? store.GetCursorHighlightColor()
+                            : key == "highlight_clicks_color_left"
+                                ? store.GetLeftClicksHighlightColor()
+                                : store.GetRightClicksHighlightColor();
+
+        const QColor expected = key == "highlight_cursor_color"        ? rgba(154, 189, 222, 200)
+                                : key == "highlight_clicks_color_left" ? rgba(255, 0, 0, 255)
+                                                                       : rgba(0, 0, 255, 255);
+        QCOMPARE(read, expected);
+    }
+
+    // A colour with infinite or NaN components cannot be stored: it would
+    // read back as the default. The setter says so and changes nothing.
+    void colours_settingANonFiniteColourThrowsAndKeepsTheStoredOne()
+    {
+        CaptureCursorSettings store;
+        store.SetCursorHighlightColor(Qt::green);
+        SignalRecorder recorder(&store);
+        manager->clear();
+        const QColor infinite = QColor::fromRgbF(std::numeric_limits<double>::infinity(), 0, 0);
+
+        try {
+            store.SetCursorHighlightColor(infinite);
+            QFAIL("no exception");
+        } catch (const std::invalid_argument& error) {
+            QVERIFY2(QByteArray(error.what()).contains("\"highlight_cursor_color\""), error.what());
+        }
+
+        QCOMPARE(manager->writtenKeys(), QStringList());
+        QCOMPARE(recorder.fired(), QStringList());
+        QCOMPARE(store.GetCursorHighlightColor(), QColor(Qt::green));
+        // A finite colour outside 0..1 is stored as it is.
+        store.SetCursorHighlightColor(QColor::fromRgbF(1.5, 0, 0));
+        QCOMPARE(store.GetCursorHighlightColor(), QColor::fromRgbF(1.5, 0, 0));
     }
 
     void construction_dropsVanishedSoundFiles_keepingTheOthersInOrder()
