@@ -5,6 +5,9 @@
 
 #include <QByteArray>
 #include <QDataStream>
+#include <QMetaType>
+
+#include <algorithm>
 
 namespace Tavrel {
 namespace App {
@@ -27,26 +30,134 @@ std::vector<unsigned char> ByteArrayConverter<PresetList>::operator()(const Pres
     return ByteArrayConverter<QByteArray>()(data);
 }
 
+namespace {
+
+/// The bytes a stored preset begins with: a map variant of three entries
+/// whose first key is "settings" (the writer's descending key order), or
+/// "modifiers" (ascending order, as other writers may store it).
+QByteArray PresetStart(const char* firstKey)
+{
+    QByteArray bytes;
+    QDataStream stream(&bytes, QIODevice::WriteOnly);
+    stream.setVersion(StoredStreamVersion);
+    stream << quint32(QMetaType::QVariantMap) << qint8(0) << quint32(3)
+           << QString::fromLatin1(firstKey);
+    return bytes;
+}
+
+/// Where the presets of a stored list begin, as far as their bytes tell.
+class PresetStarts
+{
+public:
+    explicit PresetStarts(const QByteArray& data) : data_(data) {}
+
+    /// The first start after \a position, or -1 when there is none.
+    int After(int position)
+    {
+        // Searched again only when passed, so that the whole list costs one
+        // pass over its bytes.
+        if (next_ != -1 && next_ <= position) {
+            next_ = Find(position + 1);
+        }
+        return next_;
+    }
+
+    bool IsStart(int position) const
+    {
+        return position >= data_.size() || Matches(descending, position) ||
+               Matches(ascending, position);
+    }
+
+private:
+    int Find(int from) const
+    {
+        const int first = data_.indexOf(descending, from);
+        const int second = data_.indexOf(ascending, from);
+        if (first < 0 || second < 0) {
+            return qMax(first, second);
+        }
+        return qMin(first, second);
+    }
+
+    bool Matches(const QByteArray& start, int position) const
+    {
+        return data_.size() - position >= start.size() &&
+               std::equal(start.cbegin(), start.cend(), data_.cbegin() + position);
+    }
+
+    const QByteArray descending = PresetStart("settings");
+    const QByteArray ascending = PresetStart("modifiers");
+    const QByteArray& data_;
+    int next_ = 0;
+};
+
+/// Reads one preset from \a data at \a position, at most \a length bytes
+/// of it. Gives the number of bytes it took, or -1 when the preset cannot be
+/// read.
+int ReadPreset(const QByteArray& data, int position, int length, Lumora::CapturePreset& preset)
+{
+    const QByteArray bytes = QByteArray::fromRawData(data.constData() + position, length);
+    QDataStream stream(bytes);
+    stream.setVersion(StoredStreamVersion);
+    stream >> preset;
+    if (stream.status() != QDataStream::Ok) {
+        return -1;
+    }
+    return static_cast<int>(stream.device()->pos());
+}
+
+}  // namespace
+
 PresetList ByteArrayConverter<PresetList>::operator()(const std::vector<unsigned char>& bytes) const
 {
     const QByteArray data = ByteArrayConverter<QByteArray>()(bytes);
-    QDataStream stream(data);
-    stream.setVersion(StoredStreamVersion);
+    QDataStream countStream(data);
+    countStream.setVersion(StoredStreamVersion);
     qint32 count = 0;
-    stream >> count;
+    countStream >> count;
 
-    PresetList result;
+    // A stored preset carries no length of its own. Its extent is taken to
+    // run to where the next preset begins (known by the bytes every stored
+    // preset begins with) and it is read within that extent, so that damage
+    // inside one preset (an unknown type, a broken count, a modifier count
+    // larger than its names) costs only that preset and the ones after it
+    // are still read. A preset that cannot be read within its extent is read
+    // once more without one, for a name that happens to hold those bytes; it
+    // is kept only if it then ends where a preset begins or at the end of the
+    // data.
+    //
     // No reserve: the count comes from stored data. A preset is appended only
-    // once it has been read without error, so a preset cut off by the end of
-    // the data or damaged half-way is dropped and the ones before it are kept.
-    // The preset reader bounds every count inside a preset by the data left.
-    for (qint32 i = 0; i < count && !stream.atEnd(); ++i) {
+    // once it has been read without error; the preset reader bounds every
+    // count inside a preset by the data left.
+    PresetList result;
+    PresetStarts starts(data);
+    int position = static_cast<int>(sizeof(qint32));
+    for (qint32 i = 0; i < count && position < data.size(); ++i) {
+        const int next = starts.After(position);
+        const int extent = (next < 0 ? data.size() : next) - position;
         Lumora::CapturePreset preset;
-        stream >> preset;
-        if (stream.status() != QDataStream::Ok) {
-            break;
+        int used = ReadPreset(data, position, extent, preset);
+        if (used < 0 && next >= 0) {
+            Lumora::CapturePreset unbounded;
+            used = ReadPreset(data, position, data.size() - position, unbounded);
+            if (used >= 0 && used > extent && starts.IsStart(position + used)) {
+                preset = std::move(unbounded);
+            } else {
+                used = -1;
+            }
         }
-        result.append(std::make_shared<Lumora::CapturePreset>(std::move(preset)));
+        if (used >= 0) {
+            result.append(std::make_shared<Lumora::CapturePreset>(std::move(preset)));
+        }
+        if (used > extent) {
+            position += used;
+        } else if (next >= 0) {
+            position = next;  // past anything left over or damaged
+        } else if (used > 0) {
+            position += used;
+        } else {
+            break;  // damaged, and nothing after it to go on with
+        }
     }
     return result;
 }
