@@ -7,10 +7,14 @@
 #include "stores/SettingsWrapper.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QEvent>
 #include <QMap>
+#include <QtDebug>
 
+#include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace Tavrel {
 namespace Lumora {
@@ -18,9 +22,23 @@ namespace Lumora {
 namespace {
 
 using PresetList = QVector<std::shared_ptr<CapturePreset>>;
+using Bytes = std::vector<unsigned char>;
+using ListConverter = App::ByteArrayConverter<PresetList>;
 
 const std::string keyMoviePresets = "movie_capture_presets";
 const std::string keyImagePresets = "image_capture_presets";
+
+// Where the stored IMAGE list holds the standard scroll preset, -1 when it
+// holds none (the preset was removed, or a short list was restored). Stored
+// with the list whenever it differs from what is stored. Lists stored by
+// earlier versions come without it; see PresetGroup::RecogniseScrollPreset.
+const std::string keyImageScrollPosition = "image_capture_presets_scroll_position";
+constexpr int noStoredPosition = -2;
+
+// The copy of a stored list that could not be read whole is kept under the
+// list's key with this suffix and the UTC time of keeping.
+const char* const unreadableSuffix = ".unreadable-";
+constexpr int maxCopiesPerSecond = 1000;
 
 const char* const translationContext = "CapturePresetManager";
 
@@ -92,17 +110,30 @@ struct PresetGroup
     /// A restored list need not hold the scroll preset at its position: it
     /// may be shorter, or have been stored after the scroll preset was
     /// removed, and then a user's preset stands there or will do once the
-    /// list grows, possibly a scrolling screenshot preset of the user's own.
-    /// Only a scrolling screenshot preset under a name the standard preset
-    /// is stored with (its id, or its name untranslated or in the current
-    /// language) is taken for it, so that the web-page name never replaces
-    /// a name the user gave. A standard preset stored in another language
-    /// than the current one keeps that name.
-    void ForgetScrollPresetUnlessPresent()
+    /// list grows, possibly a scrolling screenshot preset of the user's own,
+    /// whose name the web-page name must never replace.
+    ///
+    /// Names cannot tell: the standard preset is stored under its name in the
+    /// language of the time of storing, which need not be the current one.
+    /// So the manager stores beside the list where it holds the scroll preset
+    /// (\a storedPosition, noStoredPosition when nothing is stored), and a
+    /// scrolling screenshot preset there is taken for it whatever its name
+    /// and settings. A list stored without that (by an earlier version)
+    /// is taken to hold it when the preset there is a scrolling screenshot
+    /// preset and either carries a name the standard preset is stored under
+    /// in the current language (its id, or its name untranslated or
+    /// translated) or is, apart from its name, the standard preset as built
+    /// (\a standard), which a preset of the user's own hardly is.
+    void RecogniseScrollPreset(int storedPosition, const CapturePreset& standard)
     {
         const std::shared_ptr<CapturePreset> preset = presets.value(scrollIndex);
-        if (!preset || !preset->modifiers.testFlag(CapturePreset::SCROLL_REGION) ||
-            preset->settings.mode != CaptureMode::IMAGE || !IsStandardScrollName(preset->name)) {
+        bool present = preset && preset->modifiers.testFlag(CapturePreset::SCROLL_REGION) &&
+                       preset->settings.mode == CaptureMode::IMAGE;
+        if (present && storedPosition != scrollIndex) {
+            present = storedPosition == noStoredPosition &&
+                      (IsStandardScrollName(preset->name) || IsAsBuilt(*preset, standard));
+        }
+        if (!present) {
             scrollIndex = -1;
         }
     }
@@ -111,6 +142,15 @@ struct PresetGroup
     {
         return name == QLatin1String(scrollId) || name == Translated(scrollId) ||
                name == QLatin1String(imageScrollName) || name == Translated(imageScrollName);
+    }
+
+    static bool IsAsBuilt(const CapturePreset& preset, const CapturePreset& standard)
+    {
+        const CaptureSettings& a = preset.settings;
+        const CaptureSettings& b = standard.settings;
+        return preset.modifiers == standard.modifiers && a == b &&
+               a.audio.systemAudioEnabled == b.audio.systemAudioEnabled &&
+               a.webCamera.enabled == b.webCamera.enabled;
     }
 
     int IndexOf(const std::shared_ptr<CapturePreset>& preset) const
@@ -136,7 +176,25 @@ struct PresetGroup
     int fullscreenIndex = 1;
     int regionIndex = 2;
     int scrollIndex = -1;  ///< -1 while the list holds no scroll preset
+    /// The stored bytes the list was restored from when they could not be
+    /// read whole; kept under a key of their own before the list is stored
+    /// over them.
+    Bytes unreadableStored;
 };
+
+/// Whether the settings manager holds any value under \a key. The manager
+/// answers every read with the given default for an absent key, and with
+/// it for a value of another type too; a stored value differs from one of
+/// two distinct defaults of its own type.
+bool HoldsValue(const App::ISettingsManager& manager, const std::string& key)
+{
+    return manager.GetBytes(key, Bytes{0}) != Bytes{0} ||
+           manager.GetBytes(key, Bytes{1}) != Bytes{1} || manager.GetString(key, "0") != "0" ||
+           manager.GetString(key, "1") != "1" || manager.GetInt(key, 0) != 0 ||
+           manager.GetInt(key, 1) != 1 || manager.GetBool(key, false) ||
+           !manager.GetBool(key, true) || manager.GetDouble(key, 0.0) != 0.0 ||
+           manager.GetDouble(key, 1.0) != 1.0;
+}
 
 QMap<CaptureMode, PresetGroup> MakeGroups()
 {
@@ -171,9 +229,15 @@ struct CapturePresetManager::Impl
         // A destructor must not throw; a list the settings manager refuses
         // now is lost either way, and the other one still gets its chance.
         for (const CaptureMode mode : {CaptureMode::MOVIE, CaptureMode::IMAGE}) {
+            const std::string& key = Setting(mode).getKey();
             try {
                 Store(groups[mode]);
+            } catch (const std::exception& error) {
+                qWarning("Capture presets: the list \"%s\" could not be stored at shutdown: %s",
+                         key.c_str(), error.what());
             } catch (...) {
+                qWarning("Capture presets: the list \"%s\" could not be stored at shutdown",
+                         key.c_str());
             }
         }
     }
@@ -201,7 +265,72 @@ struct CapturePresetManager::Impl
         return mode == CaptureMode::MOVIE ? moviePresets : imagePresets;
     }
 
-    void Store(const PresetGroup& group) { Setting(group.mode).set(group.presets); }
+    /// Stores the group's list, after keeping the stored bytes it was
+    /// restored from if they could not be read whole. Errors of the settings
+    /// manager pass through; a list whose original could not be kept is not
+    /// stored over it.
+    void Store(PresetGroup& group)
+    {
+        KeepUnreadableStored(group);
+        Setting(group.mode).set(group.presets);
+        if (group.mode == CaptureMode::IMAGE) {
+            StoreScrollPosition(group);
+        }
+    }
+
+    /// Storing while the manager is built: a settings manager that cannot
+    /// write (a read-only settings file) must not keep the application from
+    /// starting. The list stays in memory, and a later change tries again.
+    void StoreWhileBuilding(PresetGroup& group)
+    {
+        try {
+            Store(group);
+        } catch (const std::runtime_error& error) {
+            qWarning(
+                "Capture presets: the list \"%s\" could not be stored, it is kept in "
+                "memory only: %s",
+                Setting(group.mode).getKey().c_str(), error.what());
+        }
+    }
+
+    void KeepUnreadableStored(PresetGroup& group)
+    {
+        if (group.unreadableStored.empty()) {
+            return;
+        }
+        const std::string& key = Setting(group.mode).getKey();
+        const std::string stamp = QDateTime::currentDateTimeUtc()
+                                      .toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"))
+                                      .toStdString();
+        const std::string base = key + unreadableSuffix + stamp;
+        std::string copyKey = base;
+        // An existing copy is never written over.
+        for (int n = 2; HoldsValue(*settingsManager.get(), copyKey); ++n) {
+            if (n > maxCopiesPerSecond) {
+                throw std::runtime_error("no free key to keep the unreadable list \"" + key +
+                                         "\" under");
+            }
+            copyKey = base + "-" + std::to_string(n);
+        }
+        settingsManager.get()->SetBytes(copyKey, group.unreadableStored);
+        group.unreadableStored.clear();
+        qWarning(
+            "Capture presets: the stored list \"%s\" could not be read whole; its stored "
+            "bytes are kept under \"%s\" before it is stored again",
+            key.c_str(), copyKey.c_str());
+    }
+
+    int StoredScrollPosition() const
+    {
+        return settingsManager.get()->GetInt(keyImageScrollPosition, noStoredPosition);
+    }
+
+    void StoreScrollPosition(const PresetGroup& image)
+    {
+        if (StoredScrollPosition() != image.scrollIndex) {
+            settingsManager.get()->SetInt(keyImageScrollPosition, image.scrollIndex);
+        }
+    }
 
     void InitStandardPresets()
     {
@@ -209,31 +338,46 @@ struct CapturePresetManager::Impl
         auto scroll = std::make_shared<CapturePreset>(Translated(scrollId));
         scroll->settings.mode = CaptureMode::IMAGE;
         scroll->modifiers = CapturePreset::SCROLL_REGION;
+        standardScroll = *scroll;
         image.presets.append(scroll);
         image.scrollIndex = image.presets.size() - 1;
+    }
+
+    /// The stored list of \a group's mode. When the stored bytes do not read
+    /// back whole (the list written again would differ from them: damaged or
+    /// left-out presets, a count the data does not back, entries passed
+    /// over), they are remembered in the group for keeping.
+    PresetList ReadStored(PresetGroup& group)
+    {
+        const Bytes bytes = settingsManager.get()->GetBytes(Setting(group.mode).getKey(), {});
+        const PresetList list = ListConverter()(bytes);
+        if (!bytes.empty() && ListConverter()(list) != bytes) {
+            group.unreadableStored = bytes;
+        }
+        return list;
     }
 
     void Restore()
     {
         PresetGroup& movie = groups[CaptureMode::MOVIE];
         PresetGroup& image = groups[CaptureMode::IMAGE];
-        const PresetList storedMovie = moviePresets.get();
-        const PresetList storedImage = imagePresets.get();
+        const PresetList storedMovie = ReadStored(movie);
+        const PresetList storedImage = ReadStored(image);
 
         // Each mode on its own: a stored list replaces the built-in one, and a
         // mode with nothing (readable) stored keeps its built-in list and has
         // it stored, as on the first start. The other mode's stored list,
         // user presets included, is left as it is.
         if (storedMovie.isEmpty()) {
-            Store(movie);
+            StoreWhileBuilding(movie);
         } else {
             movie.SetPresets(storedMovie);
         }
         if (storedImage.isEmpty()) {
-            Store(image);
+            StoreWhileBuilding(image);
         } else {
             image.SetPresets(storedImage);
-            image.ForgetScrollPresetUnlessPresent();
+            image.RecogniseScrollPreset(StoredScrollPosition(), standardScroll);
         }
     }
 
@@ -257,6 +401,7 @@ struct CapturePresetManager::Impl
     NotNull<std::shared_ptr<App::ISettingsManager>> settingsManager;
     App::SettingsWrapper<PresetList> moviePresets;
     App::SettingsWrapper<PresetList> imagePresets;
+    CapturePreset standardScroll;  ///< the scroll preset as built
 };
 
 CapturePresetManager::CapturePresetManager() : impl(std::make_unique<Impl>())

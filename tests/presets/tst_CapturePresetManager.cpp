@@ -5,6 +5,8 @@
 
 #include "RecordingSettingsManager.h"
 
+#include <QDateTime>
+#include <QRegularExpression>
 #include <QTranslator>
 #include <QtTest>
 
@@ -18,11 +20,13 @@ using Tavrel::Lumora::CaptureSettings;
 using PresetPtr = std::shared_ptr<CapturePreset>;
 using PresetList = QVector<PresetPtr>;
 using Converter = Tavrel::App::ByteArrayConverter<PresetList>;
+using Bytes = std::vector<unsigned char>;
 
 namespace {
 
 const std::string movieKey = "movie_capture_presets";
 const std::string imageKey = "image_capture_presets";
+const std::string scrollPositionKey = "image_capture_presets_scroll_position";
 
 const QStringList movieNames{"Repeat last recording", "Fullscreen recording", "Record region"};
 const QStringList imageNames{"Repeat last capture", "Fullscreen screenshot", "Region screenshot",
@@ -141,6 +145,40 @@ private:
     {
         settings->MemorySettingsManager::SetBytes(key, Converter()(list));
     }
+    /// Stores a list of \a mode under \a key: the standard presets, then
+    /// three user presets "one", "two", "three" of which the first is damaged
+    /// (a value of a type no reader knows). Gives the stored bytes.
+    QByteArray damagedList(const std::string& key, CaptureMode mode)
+    {
+        PresetList list;
+        for (int i = 0; i < (mode == CaptureMode::MOVIE ? 3 : 4); ++i) {
+            list.append(std::make_shared<CapturePreset>(i == 3 ? "scroll" : "standard"));
+            list.last()->settings.mode = mode;
+        }
+        list.last()->modifiers =
+            mode == CaptureMode::IMAGE ? CapturePreset::SCROLL_REGION : CapturePreset::NONE;
+        for (const char* name : {"one", "two", "three"}) {
+            list.append(userPreset(name, mode));
+        }
+        QByteArray bytes = toQByteArray(Converter()(list));
+        // The name "one" as a variant of type id 200.
+        const QByteArray one = QByteArray::fromHex("0000000a0000000006006f006e0065");
+        const int at = bytes.indexOf(one);
+        if (at < 0) {
+            qFatal("the damage does not fit the list");
+        }
+        bytes.replace(at, 4, QByteArray::fromHex("000000c8"));
+        settings->MemorySettingsManager::SetBytes(key, toBytes(bytes));
+        return bytes;
+    }
+    static Bytes toBytes(const QByteArray& data)
+    {
+        return Tavrel::App::ByteArrayConverter<QByteArray>()(data);
+    }
+    static QByteArray toQByteArray(const Bytes& bytes)
+    {
+        return Tavrel::App::ByteArrayConverter<QByteArray>()(bytes);
+    }
     void installTranslator()
     {
         translator = std::make_unique<PrefixTranslator>();
@@ -206,7 +244,9 @@ private slots:
         CapturePresetManager manager;
 
         QCOMPARE(settings->writtenKeys(),
-                 QStringList({"movie_capture_presets", "image_capture_presets"}));
+                 QStringList({"movie_capture_presets", "image_capture_presets",
+                              "image_capture_presets_scroll_position"}));
+        QCOMPARE(settings->GetInt(scrollPositionKey, -2), 3);
         const PresetList storedList = stored(mode == CaptureMode::MOVIE ? movieKey : imageKey);
         const PresetList list = manager.GetAllCapturePresets(mode);
         QCOMPARE(storedList.size(), mode == CaptureMode::MOVIE ? 3 : 4);
@@ -364,7 +404,11 @@ private slots:
 
         QCOMPARE(namesOf(manager.GetAllCapturePresets(storedMode)).mid(3), QStringList{"mine"});
         QCOMPARE(namesOf(manager.GetAllCapturePresets(otherMode)), otherNames);
-        QCOMPARE(settings->writtenKeys(), QStringList{QString::fromStdString(otherKey)});
+        QStringList written{QString::fromStdString(otherKey)};
+        if (otherMode == CaptureMode::IMAGE) {
+            written.append(QString::fromStdString(scrollPositionKey));
+        }
+        QCOMPARE(settings->writtenKeys(), written);
         QCOMPARE(stored(otherKey).size(), otherNames.size());
         QVERIFY(settings->MemorySettingsManager::GetBytes(storedKey, {}) == storedBytes);
     }
@@ -474,6 +518,176 @@ private slots:
                  QStringLiteral("xx:Web-page screenshot"));
     }
 
+    // Where the list holds the scroll preset is stored beside it, so the
+    // preset is known whatever language its name was stored in and whatever
+    // the application made of its settings; a list stored without that (by
+    // an earlier version) is known by the preset being the standard one as
+    // built, apart from its name.
+    void restoredScrollPreset_isKnownWhateverLanguageItWasStoredIn_data()
+    {
+        QTest::addColumn<bool>("storedByManager");
+        QTest::addColumn<bool>("settingsChanged");
+
+        QTest::newRow("stored by the manager") << true << false;
+        QTest::newRow("stored by the manager, settings changed") << true << true;
+        QTest::newRow("stored without its position") << false << false;
+    }
+
+    void restoredScrollPreset_isKnownWhateverLanguageItWasStoredIn()
+    {
+        QFETCH(bool, storedByManager);
+        QFETCH(bool, settingsChanged);
+        if (storedByManager) {
+            installTranslator();
+            CapturePresetManager first;
+            const PresetPtr scroll = first.GetAllCapturePresets(CaptureMode::IMAGE)[3];
+            QCOMPARE(scroll->name, QStringLiteral("xx:Web-page screenshot"));
+            if (settingsChanged) {
+                scroll->settings.effects.showCursor = false;
+            }
+            first.AddCapturePreset(userPreset("mine", CaptureMode::IMAGE));
+            translator.reset();
+        } else {
+            const PresetPtr scroll = std::make_shared<CapturePreset>("Webseiten-Screenshot");
+            scroll->settings.mode = CaptureMode::IMAGE;
+            scroll->modifiers = CapturePreset::SCROLL_REGION;
+            store(imageKey,
+                  {userPreset("a", CaptureMode::IMAGE), userPreset("b", CaptureMode::IMAGE),
+                   userPreset("c", CaptureMode::IMAGE), scroll,
+                   userPreset("mine", CaptureMode::IMAGE)});
+        }
+
+        CapturePresetManager manager;
+
+        const PresetList list = manager.GetAllCapturePresets(CaptureMode::IMAGE);
+        QCOMPARE(list[3]->name, imageNames[3]);
+        QCOMPARE(list[4]->name, QStringLiteral("mine"));
+    }
+
+    // A damaged user preset costs only itself: the presets after it stay.
+    void restoreDamagedFirstUserPreset_keepsTheUserPresetsAfterIt_data()
+    {
+        QTest::addColumn<CaptureMode>("mode");
+        QTest::newRow("movie") << CaptureMode::MOVIE;
+        QTest::newRow("image") << CaptureMode::IMAGE;
+    }
+
+    void restoreDamagedFirstUserPreset_keepsTheUserPresetsAfterIt()
+    {
+        QFETCH(CaptureMode, mode);
+        const std::string key = mode == CaptureMode::MOVIE ? movieKey : imageKey;
+        const QStringList standardNames = mode == CaptureMode::MOVIE ? movieNames : imageNames;
+        damagedList(key, mode);
+
+        CapturePresetManager manager;
+
+        const QStringList expected = standardNames + QStringList{"two", "three"};
+        QCOMPARE(namesOf(manager.GetAllCapturePresets(mode)), expected);
+    }
+
+    // Before a list that could not be read whole is stored over, its
+    // stored bytes are kept under a key of their own, once, and never over
+    // an earlier copy.
+    void restoreDamagedList_keepsTheOriginalBytesBeforeStoringOverThem()
+    {
+        const QByteArray original = damagedList(movieKey, CaptureMode::MOVIE);
+        // Earlier copies under every name this second and the next can give.
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        const Bytes earlier{'e', 'a', 'r', 'l', 'i', 'e', 'r'};
+        QStringList taken;
+        for (int second = 0; second < 3; ++second) {
+            const QString stamp =
+                now.addSecs(second).toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
+            taken.append(QStringLiteral("movie_capture_presets.unreadable-") + stamp);
+            settings->MemorySettingsManager::SetBytes(taken.last().toStdString(), earlier);
+        }
+        auto manager = std::make_unique<CapturePresetManager>();
+        // Nothing stored over it yet, so nothing kept yet.
+        QVERIFY(settings->writtenKeys().filter(QStringLiteral("movie")).isEmpty());
+
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression("\"movie_capture_presets\" could not be read "
+                                                "whole.*\"movie_capture_presets\\.unreadable-"
+                                                "\\d{8}T\\d{6}Z-2\""));
+        manager->AddCapturePreset(userPreset("four", CaptureMode::MOVIE));
+        manager.reset();
+
+        QStringList copies;
+        for (const QString& written : settings->writtenKeys()) {
+            if (written.startsWith(QLatin1String("movie_capture_presets.")) &&
+                !copies.contains(written)) {
+                copies.append(written);
+            }
+        }
+        QCOMPARE(copies.size(), 1);
+        QVERIFY2(taken.contains(copies.first().chopped(2)), qPrintable(copies.first()));
+        QVERIFY(copies.first().endsWith(QLatin1String("-2")));
+        QCOMPARE(settings->GetBytes(copies.first().toStdString(), {}), toBytes(original));
+        for (const QString& key : taken) {
+            QCOMPARE(settings->GetBytes(key.toStdString(), {}), earlier);
+        }
+        const QStringList expected = movieNames + QStringList{"two", "three", "four"};
+        QCOMPARE(namesOf(stored(movieKey)), expected);
+    }
+
+    // A list that reads back whole is stored over without a copy.
+    void restoreWholeList_keepsNoCopy()
+    {
+        CapturePresetManager().AddCapturePreset(userPreset("mine", CaptureMode::MOVIE));
+        settings->clear();
+
+        CapturePresetManager().AddCapturePreset(userPreset("more", CaptureMode::MOVIE));
+
+        QCOMPARE(settings->writtenKeys(),
+                 QStringList(
+                     {"movie_capture_presets", "movie_capture_presets", "image_capture_presets"}));
+    }
+
+    // A settings manager that cannot write (a read-only settings file) does
+    // not keep the application from starting: the lists stay in memory and
+    // the refusal is reported once per list. Explicit changes still throw,
+    // and destruction never does.
+    void refusingSettingsManager_atConstruction_listsStayInMemory_data()
+    {
+        QTest::addColumn<bool>("damagedStored");
+        QTest::newRow("first start") << false;
+        QTest::newRow("nothing readable stored") << true;
+    }
+
+    void refusingSettingsManager_atConstruction_listsStayInMemory()
+    {
+        QFETCH(bool, damagedStored);
+        const auto failing = std::make_shared<FailingSettingsManager>();
+        QVERIFY(Tavrel::App::SetSettingsManager(failing));
+        const Bytes damaged = toBytes(QByteArray::fromHex("00000002000000ff00"));
+        if (damagedStored) {
+            failing->MemorySettingsManager::SetBytes(movieKey, damaged);
+        }
+        failing->failing = true;
+
+        for (const char* key : {"movie_capture_presets", "image_capture_presets"}) {
+            QTest::ignoreMessage(
+                QtWarningMsg,
+                QRegularExpression(QStringLiteral("\"%1\" could not be stored.*storage unavailable")
+                                       .arg(QLatin1String(key))));
+        }
+        auto manager = std::make_unique<CapturePresetManager>();
+
+        QCOMPARE(namesOf(manager->GetAllCapturePresets(CaptureMode::MOVIE)), movieNames);
+        QCOMPARE(namesOf(manager->GetAllCapturePresets(CaptureMode::IMAGE)), imageNames);
+        QVERIFY_EXCEPTION_THROWN(manager->AddCapturePreset(userPreset("mine", CaptureMode::MOVIE)),
+                                 std::runtime_error);
+        QVERIFY_EXCEPTION_THROWN(
+            manager->MarkCapturePresetAsLast(manager->GetRegionCapturePreset(CaptureMode::IMAGE)),
+            std::runtime_error);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("movie_capture_presets.*shutdown"));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("image_capture_presets.*shutdown"));
+        manager.reset();
+        // The unreadable original was never stored over.
+        QCOMPARE(failing->MemorySettingsManager::GetBytes(movieKey, {}),
+                 damagedStored ? damaged : Bytes());
+    }
+
     void change_isStoredBeforeItsSignalAndChangedComesFirst_data()
     {
         QTest::addColumn<Operation>("operation");
@@ -521,8 +735,13 @@ private slots:
 
         const QString key =
             QString::fromStdString(mode == CaptureMode::MOVIE ? movieKey : imageKey);
-        QCOMPARE(settings->writtenKeys(), QStringList{key});
-        QCOMPARE(keysAtSignal, QStringList{key});
+        QStringList keys{key};
+        if (operation == Remove && mode == CaptureMode::IMAGE && position == 3) {
+            // The list no longer holds the scroll preset.
+            keys.append(QString::fromStdString(scrollPositionKey));
+        }
+        QCOMPARE(settings->writtenKeys(), keys);
+        QCOMPARE(keysAtSignal, keys);
         QCOMPARE(changedAtSignal, 1);
         QCOMPARE(changed.count(), 1);
         QCOMPARE(presetChanged.count() + added.count() + removed.count(), 1);
