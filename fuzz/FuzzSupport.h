@@ -12,14 +12,16 @@
 // flag bits without a name (they are not written at all). A value that holds
 // either is compared after one more round trip, which must then be exact.
 // NaN is never equal to itself, so values holding NaN are compared by their
-// written bytes only. A value read with status Ok also holds no colour in a
-// color model that QColor does not have.
+// written bytes only. A value read from any bytes holds only usable colours:
+// none in a color model that QColor does not have, none with infinite or NaN
+// components (the readers take such a colour for an absent entry).
 
 #include "core/StreamVersion.h"
 #include "io/CaptureSettingsIO.h"
 #include "io/CaptureSettingsNames_p.h"
 #include "model/CapturePreset.h"
 #include "model/CaptureSettings.h"
+#include "model/StoredColor_p.h"
 
 #include <QByteArray>
 #include <QColor>
@@ -113,22 +115,10 @@ inline bool IsNamed(const CapturePreset& value)
     return HasNamesOnly(value.modifiers) && IsNamed(value.settings);
 }
 
-/// Only the extended RGB model keeps floating-point components (half
-/// floats, NaN among them); the others hold 16-bit integers.
-inline bool HasNaN(const QColor& color)
-{
-    return color.spec() == QColor::ExtendedRgb &&
-           (std::isnan(color.alphaF()) || std::isnan(color.redF()) || std::isnan(color.greenF()) ||
-            std::isnan(color.blueF()));
-}
-
 inline bool HasNaN(const CaptureSettings& value)
 {
     return std::isnan(value.area.scaleFactor) || std::isnan(value.video.frameRate) ||
-           std::isnan(value.effects.volumeClickSound) || std::isnan(value.webCamera.fps) ||
-           HasNaN(value.effects.highlightCursorColor) ||
-           HasNaN(value.effects.highlightClicksColorLeft) ||
-           HasNaN(value.effects.highlightClicksColorRight);
+           std::isnan(value.effects.volumeClickSound) || std::isnan(value.webCamera.fps);
 }
 
 inline bool HasNaN(const CapturePreset& value)
@@ -136,26 +126,18 @@ inline bool HasNaN(const CapturePreset& value)
     return HasNaN(value.settings);
 }
 
-/// Whether every colour has one of the color models QColor knows (Invalid
-/// to ExtendedRgb). Asked of the written form, since QColor::spec() on an
-/// unknown model is already undefined behaviour.
-inline bool HasKnownColorModel(const QColor& color)
+/// Whether every colour is one the readers hand out (see the top).
+inline bool HasUsableColors(const CaptureSettings& value)
 {
-    const QByteArray bytes = Write(color);
-    const auto model = static_cast<qint8>(bytes.at(0));
-    return model >= QColor::Invalid && model <= QColor::ExtendedRgb;
+    using Tavrel::Lumora::Internal::IsUsableColor;
+    return IsUsableColor(value.effects.highlightCursorColor) &&
+           IsUsableColor(value.effects.highlightClicksColorLeft) &&
+           IsUsableColor(value.effects.highlightClicksColorRight);
 }
 
-inline bool HasKnownColorModels(const CaptureSettings& value)
+inline bool HasUsableColors(const CapturePreset& value)
 {
-    return HasKnownColorModel(value.effects.highlightCursorColor) &&
-           HasKnownColorModel(value.effects.highlightClicksColorLeft) &&
-           HasKnownColorModel(value.effects.highlightClicksColorRight);
-}
-
-inline bool HasKnownColorModels(const CapturePreset& value)
-{
-    return HasKnownColorModels(value.settings);
+    return HasUsableColors(value.settings);
 }
 
 /// Equality including the two switches that the records' own equality
@@ -178,8 +160,8 @@ inline bool Same(const CapturePreset& a, const CapturePreset& b)
 template <typename T>
 void CheckRoundTrip(const T& value)
 {
-    // A colour in a model that nothing can work with is damaged data.
-    LUMORA_FUZZ_REQUIRE(HasKnownColorModels(value));
+    // A colour that nothing can work with is damaged data, never read.
+    LUMORA_FUZZ_REQUIRE(HasUsableColors(value));
     const QByteArray written = Write(value);
     const ReadResult<T> read = Read<T>(written);
     LUMORA_FUZZ_REQUIRE(read.status == QDataStream::Ok && read.atEnd);
