@@ -37,7 +37,10 @@ public:
     /// restores the stored lists (or stores the built-in ones) and watches
     /// the application object for language changes. Throws std::logic_error
     /// ("NotNull can not initialized by null ...") when the application holds
-    /// no settings manager.
+    /// no settings manager. A settings manager that refuses to store a list
+    /// here (std::runtime_error) is reported with qWarning and the list is
+    /// kept in memory. A stored list that cannot be read whole is kept under
+    /// "<list key>.unreadable-<UTC time>" before it is first stored over.
     CapturePresetManager();
     ~CapturePresetManager() override;
 
