@@ -4,8 +4,11 @@
 // bytes at every offset), then every file of the replay folders (inputs that
 // once broke a reader) as they are.
 //
-//   fuzz_smoke_<target> <seed folder> [<replay folder>...]
+//   fuzz_smoke_<target> [--mutations=<runs>] <seed folder> [<replay folder>...]
 //
+// --mutations bounds the mutations of each seed, for targets whose single
+// run is costly (one quarter truncations, one half bit flips, one quarter
+// huge counts); without it the bounds below hold.
 // The seed folder must hold at least one file; a replay folder may be
 // missing. The mutations depend only on the seed, so a failure repeats.
 // When a target aborts or crashes, the input is written to
@@ -33,13 +36,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 namespace {
 
 // Bounds per seed, so that the largest seeds stay within a few seconds.
-constexpr int maxTruncations = 512;
-constexpr int maxBitFlips = 1024;
-constexpr int maxCountOffsets = 2048;
+struct Bounds
+{
+    int truncations = 512;
+    int bitFlips = 1024;
+    int countOffsets = 2048;  ///< each with every one of the huge counts
+};
 
 // Counts that trip readers trusting the data: reserving them fails or takes
 // gigabytes (0x10000000 is where Qt's list reserve throws).
 constexpr quint32 hugeCounts[] = {0xffffffffu, 0x7fffffffu, 0x10000000u, 0x00100000u};
+constexpr int hugeCountCount = sizeof hugeCounts / sizeof hugeCounts[0];
+
+/// Bounds that together allow about \a runs mutations.
+Bounds BoundsForRuns(int runs)
+{
+    Bounds bounds;
+    bounds.truncations = std::max(1, runs / 4);
+    bounds.bitFlips = std::max(1, runs / 2);
+    bounds.countOffsets = std::max(1, runs / 4 / hugeCountCount);
+    return bounds;
+}
 
 // What the crash handler writes: the origin of the current input and the
 // input itself. Kept in static storage, set before each run.
@@ -67,7 +84,7 @@ void OnCrash(int signal)
 class Runner
 {
 public:
-    explicit Runner(const char* program)
+    Runner(const char* program, Bounds bounds) : bounds_(bounds)
     {
         const QByteArray name = QFileInfo(QString::fromLocal8Bit(program)).fileName().toLocal8Bit();
         std::snprintf(crashFile, sizeof crashFile, "fuzz-crash-%s.bin", name.constData());
@@ -96,7 +113,7 @@ public:
 
         // Truncations: every length below the seed's where that is few
         // enough, otherwise evenly spread ones and the last few.
-        const int truncationStep = std::max(1, size / maxTruncations);
+        const int truncationStep = std::max(1, size / bounds_.truncations);
         for (int length = 0; length < size; length += truncationStep) {
             Run(seed.left(length), origin + QStringLiteral(" cut to %1").arg(length));
         }
@@ -109,9 +126,10 @@ public:
         // sequence: every bit of a small seed, a spread sample of a large one.
         const quint64 bits = static_cast<quint64>(size) * 8;
         quint64 state = 0x9e3779b97f4a7c15ull ^ bits;
+        const auto maxBitFlips = static_cast<quint64>(bounds_.bitFlips);
         for (quint64 i = 0; i < std::min<quint64>(bits, maxBitFlips); ++i) {
             quint64 bit = i;
-            if (bits > static_cast<quint64>(maxBitFlips)) {
+            if (bits > maxBitFlips) {
                 state = state * 6364136223846793005ull + 1442695040888963407ull;
                 bit = (state >> 17) % bits;
             }
@@ -124,7 +142,8 @@ public:
         // Huge counts over the four bytes at each offset: counts and lengths
         // sit at any byte offset, since a variant's null flag is one byte.
         const int offsets = std::max(0, size - 3);
-        const int offsetStep = std::max(1, (offsets + maxCountOffsets - 1) / maxCountOffsets);
+        const int offsetStep =
+            std::max(1, (offsets + bounds_.countOffsets - 1) / bounds_.countOffsets);
         for (int offset = 0; offset < offsets; offset += offsetStep) {
             for (quint32 count : hugeCounts) {
                 QByteArray spliced = seed;
@@ -141,6 +160,7 @@ public:
     int runs() const { return runs_; }
 
 private:
+    const Bounds bounds_;
     int runs_ = 0;
 };
 
@@ -169,13 +189,27 @@ bool ReadFile(const QString& path, QByteArray& bytes)
 
 int main(int argc, char** argv)
 {
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: %s <seed folder> [<replay folder>...]\n", argv[0]);
+    Bounds bounds;
+    int first = 1;
+    const QByteArray mutationsOption = "--mutations=";
+    if (argc > 1 && QByteArray(argv[1]).startsWith(mutationsOption)) {
+        bool ok = false;
+        const int runs = QByteArray(argv[1]).mid(mutationsOption.size()).toInt(&ok);
+        if (!ok || runs < 1) {
+            std::fprintf(stderr, "fuzz smoke: %s: not a positive number of runs\n", argv[1]);
+            return 2;
+        }
+        bounds = BoundsForRuns(runs);
+        ++first;
+    }
+    if (argc <= first) {
+        std::fprintf(stderr, "usage: %s [--mutations=<runs>] <seed folder> [<replay folder>...]\n",
+                     argv[0]);
         return 2;
     }
-    Runner runner(argv[0]);
+    Runner runner(argv[0], bounds);
 
-    const QString seedFolder = QString::fromLocal8Bit(argv[1]);
+    const QString seedFolder = QString::fromLocal8Bit(argv[first]);
     const QStringList seeds = FilesIn(seedFolder);
     if (seeds.isEmpty()) {
         std::fprintf(stderr, "fuzz smoke: no seeds in %s\n", qPrintable(seedFolder));
@@ -191,7 +225,7 @@ int main(int argc, char** argv)
     const int seedRuns = runner.runs();
 
     int replays = 0;
-    for (int i = 2; i < argc; ++i) {
+    for (int i = first + 1; i < argc; ++i) {
         for (const QString& path : FilesIn(QString::fromLocal8Bit(argv[i]))) {
             QByteArray input;
             if (!ReadFile(path, input)) {
