@@ -621,7 +621,9 @@ int Document::sectionIndex(const QString& name)
 void Document::insert(const QString& section, const QString& key, const QByteArray& value,
                       bool fromFile)
 {
-    const QString fullKey = section.isEmpty() ? key : section + QLatin1Char('/') + key;
+    // Looked up as every key is asked for: "[/a]" with "b//c" is "a/b/c".
+    const QString fullKey =
+        NormalizedKey(section.isEmpty() ? key : section + QLatin1Char('/') + key);
     const auto found = index.constFind(fullKey);
     if (found != index.constEnd()) {
         if (fromFile) {
@@ -705,8 +707,9 @@ QStringList Document::Keys() const
     QStringList keys;
     for (const Section& section : sections) {
         for (const Entry& entry : section.entries) {
-            keys << (section.name.isEmpty() ? entry.key
-                                            : section.name + QLatin1Char('/') + entry.key);
+            keys << NormalizedKey(section.name.isEmpty()
+                                      ? entry.key
+                                      : section.name + QLatin1Char('/') + entry.key);
         }
     }
     return keys;
