@@ -170,40 +170,25 @@ bool KeptElsewhere(const Snapshot& after, const std::string& key, std::optional<
 /// replaced by the built-in one, and a restored list is written again in the
 /// current form. The user's presets must not go with it: a value that read
 /// from the key before has to read the same afterwards, either under the key
-/// itself or under another key that holds a copy.
-///
-/// The preset manager does not keep such a copy yet, so a break of this rule
-/// is noted on stderr (the first time only) instead of stopping the run;
-/// LUMORA_FUZZ_STRICT_PRESET_LISTS=1 in the environment makes it abort like
-/// every other check.
+/// itself or under another key that holds a copy. Empty bytes and a list of
+/// no presets (a count of 0) hold nothing to keep.
 void CheckPresetListKept(const std::string& key, const Reading& before, const Snapshot& after)
 {
-    static const bool strict = qEnvironmentVariableIntValue("LUMORA_FUZZ_STRICT_PRESET_LISTS") != 0;
-    static bool noted = false;
-
     const auto found = after.find(key);
     const Reading now = found == after.end() ? Reading() : found->second;
     const auto kept = [&](auto getter) {
         const auto& value = before.*getter;
         return !value || now.*getter == value || KeptElsewhere(after, key, getter, value);
     };
+    const bool bytesKept = !before.bytesValue || before.bytesValue->empty() ||
+                           *before.bytesValue == Bytes{0, 0, 0, 0} || kept(&Reading::bytesValue);
     const bool doubleKept =
         !before.doubleValue ||
         (now.doubleValue && SameDouble(*now.doubleValue, *before.doubleValue)) ||
         KeptElsewhere(after, key, &Reading::doubleValue, before.doubleValue);
-    if (kept(&Reading::bytesValue) && kept(&Reading::stringValue) && kept(&Reading::intValue) &&
-        kept(&Reading::boolValue) && doubleKept) {
-        return;
-    }
-    SETTINGS_FUZZ_CHECK(!strict, key, "preset list rewritten and its former value kept nowhere");
-    if (!noted) {
-        noted = true;
-        std::fprintf(stderr,
-                     "fuzz SettingsFile: note: key \"%s\": preset list rewritten and its former "
-                     "value kept nowhere (not enforced; LUMORA_FUZZ_STRICT_PRESET_LISTS=1 "
-                     "enforces it)\n",
-                     key.c_str());
-    }
+    SETTINGS_FUZZ_CHECK(bytesKept && kept(&Reading::stringValue) && kept(&Reading::intValue) &&
+                            kept(&Reading::boolValue) && doubleKept,
+                        key, "preset list rewritten and its former value kept nowhere");
 }
 
 void EnsureApplication()

@@ -12,6 +12,7 @@
 #include <QMap>
 #include <QtDebug>
 
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -180,6 +181,9 @@ struct PresetGroup
     /// read whole; kept under a key of their own before the list is stored
     /// over them.
     Bytes unreadableStored;
+    /// Copies a value of another type than bytes, found under the list's key,
+    /// to the key given; empty when there is none.
+    std::function<void(App::ISettingsManager&, const std::string&)> copyForeignStored;
 };
 
 /// Whether the settings manager holds any value under \a key. The manager
@@ -295,7 +299,7 @@ struct CapturePresetManager::Impl
 
     void KeepUnreadableStored(PresetGroup& group)
     {
-        if (group.unreadableStored.empty()) {
+        if (group.unreadableStored.empty() && !group.copyForeignStored) {
             return;
         }
         const std::string& key = Setting(group.mode).getKey();
@@ -312,12 +316,51 @@ struct CapturePresetManager::Impl
             }
             copyKey = base + "-" + std::to_string(n);
         }
-        settingsManager.get()->SetBytes(copyKey, group.unreadableStored);
+        if (group.copyForeignStored) {
+            group.copyForeignStored(*settingsManager.get(), copyKey);
+        } else {
+            settingsManager.get()->SetBytes(copyKey, group.unreadableStored);
+        }
         group.unreadableStored.clear();
+        group.copyForeignStored = nullptr;
         qWarning(
-            "Capture presets: the stored list \"%s\" could not be read whole; its stored "
-            "bytes are kept under \"%s\" before it is stored again",
+            "Capture presets: the stored list \"%s\" could not be read whole; what it "
+            "held is kept under \"%s\" before it is stored again",
             key.c_str(), copyKey.c_str());
+    }
+
+    /// A value of another type than bytes under \a key (a hand edit, another
+    /// program) reads as no list; what copies it before the list is stored
+    /// over it, or nothing when the key holds no such value.
+    std::function<void(App::ISettingsManager&, const std::string&)> ForeignValueCopier(
+        const std::string& key) const
+    {
+        const App::ISettingsManager& manager = *settingsManager.get();
+        if (manager.GetString(key, "0") != "0" || manager.GetString(key, "1") != "1") {
+            const std::string value = manager.GetString(key, "0");
+            return [value](App::ISettingsManager& to, const std::string& copyKey) {
+                to.SetString(copyKey, value);
+            };
+        }
+        if (manager.GetInt(key, 0) != 0 || manager.GetInt(key, 1) != 1) {
+            const int value = manager.GetInt(key, 0);
+            return [value](App::ISettingsManager& to, const std::string& copyKey) {
+                to.SetInt(copyKey, value);
+            };
+        }
+        if (manager.GetDouble(key, 0.0) != 0.0 || manager.GetDouble(key, 1.0) != 1.0) {
+            const double value = manager.GetDouble(key, 0.0);
+            return [value](App::ISettingsManager& to, const std::string& copyKey) {
+                to.SetDouble(copyKey, value);
+            };
+        }
+        if (manager.GetBool(key, false) || !manager.GetBool(key, true)) {
+            const bool value = manager.GetBool(key, false);
+            return [value](App::ISettingsManager& to, const std::string& copyKey) {
+                to.SetBool(copyKey, value);
+            };
+        }
+        return nullptr;
     }
 
     int StoredScrollPosition() const
@@ -353,6 +396,9 @@ struct CapturePresetManager::Impl
         const PresetList list = ListConverter()(bytes);
         if (!bytes.empty() && ListConverter()(list) != bytes) {
             group.unreadableStored = bytes;
+        }
+        if (bytes.empty()) {
+            group.copyForeignStored = ForeignValueCopier(Setting(group.mode).getKey());
         }
         return list;
     }

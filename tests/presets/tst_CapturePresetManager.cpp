@@ -630,6 +630,23 @@ private slots:
         QCOMPARE(namesOf(stored(movieKey)), expected);
     }
 
+    // A hand edit or another program left a value of another type under the
+    // list's key: it reads as no list, and is kept before the built-in list
+    // is stored over it.
+    void restoreValueOfAnotherType_keepsItBeforeStoringOverIt()
+    {
+        settings->MemorySettingsManager::SetString(movieKey, "my notes");
+
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("could not be read whole"));
+        CapturePresetManager manager;
+
+        const QStringList copies =
+            settings->writtenKeys().filter(QStringLiteral("movie_capture_presets.unreadable-"));
+        QCOMPARE(copies.size(), 1);
+        QCOMPARE(settings->GetString(copies.first().toStdString(), ""), std::string("my notes"));
+        QCOMPARE(stored(movieKey).size(), manager.GetAllCapturePresets(CaptureMode::MOVIE).size());
+    }
+
     // A list that reads back whole is stored over without a copy.
     void restoreWholeList_keepsNoCopy()
     {
