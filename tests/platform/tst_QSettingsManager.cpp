@@ -109,6 +109,19 @@ QByteArray readFile(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// Every sample that does not read back exactly, one line each.
+QString sampleMismatches(const QSettingsManager& manager)
+{
+    QStringList problems;
+    for (const auto& sample : QSettingsManagerSamples::samples()) {
+        const std::string problem = QSettingsManagerSamples::mismatch(manager, sample);
+        if (!problem.empty()) {
+            problems << QString::fromStdString(problem);
+        }
+    }
+    return problems.join(QLatin1Char('\n'));
+}
+
 // Runs `body` in a child process as user and group "nobody" when the test
 // runs as root (whom permissions do not stop), in this process otherwise.
 // Returns what `body` returns: empty for success, else what went wrong.
@@ -316,15 +329,8 @@ void tst_QSettingsManager::valuesWrittenByAnotherProcessReadBack()
 
     // This process has never opened the file, so it parses it from disk.
     QSettingsManager manager(path);
-    QStringList problems;
-    for (const auto& sample : QSettingsManagerSamples::samples()) {
-        const std::string problem = QSettingsManagerSamples::mismatch(manager, sample);
-        if (!problem.empty()) {
-            problems << QString::fromStdString(problem);
-        }
-    }
-
-    QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
+    const QString problems = sampleMismatches(manager);
+    QVERIFY2(problems.isEmpty(), qPrintable(problems));
 }
 
 void tst_QSettingsManager::missingKeyReadsAsDefault()
@@ -625,14 +631,8 @@ void tst_QSettingsManager::filesWrittenByQSettingsReadTheSame()
 
     const QSettingsManager manager(path);
 
-    QStringList problems;
-    for (const auto& sample : QSettingsManagerSamples::samples()) {
-        const std::string problem = QSettingsManagerSamples::mismatch(manager, sample);
-        if (!problem.empty()) {
-            problems << QString::fromStdString(problem);
-        }
-    }
-    QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
+    const QString problems = sampleMismatches(manager);
+    QVERIFY2(problems.isEmpty(), qPrintable(problems));
 }
 
 void tst_QSettingsManager::qsettingsReadsWhatWeWrite()
