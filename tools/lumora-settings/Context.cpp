@@ -1,0 +1,94 @@
+#include "Context.h"
+
+#include "PendingSettings.h"
+
+#include "controller/CaptureSettingsController.h"
+#include "platform/Application.h"
+#include "platform/QSettingsManager.h"
+#include "presets/CapturePresetManager.h"
+#include "stores/CaptureAudioSettings.h"
+#include "stores/CaptureCursorSettings.h"
+#include "stores/CaptureGeneralSettings.h"
+#include "stores/CaptureKeyboardSettings.h"
+#include "stores/CaptureVideoSettings.h"
+#include "stores/CaptureWebCameraSettings.h"
+
+#include <unistd.h>
+
+namespace LumoraSettings {
+
+using namespace Tavrel::Lumora;
+
+Context::Context(const QString& filePath, bool json, QTextStream& out, QTextStream& err)
+    : filePath(filePath), json(json), out(out), err(err)
+{
+}
+
+Context::~Context()
+{
+    closeController();
+}
+
+bool Context::ErrIsTerminal() const
+{
+    return ::isatty(STDERR_FILENO) == 1;
+}
+
+PendingSettings& Context::Settings()
+{
+    if (!settings) {
+        settings = std::make_shared<PendingSettings>(
+            std::make_shared<Tavrel::App::QSettingsManager>(filePath));
+        Tavrel::App::SetSettingsManager(settings);
+    }
+    return *settings;
+}
+
+Tavrel::App::QSettingsManager& Context::File()
+{
+    return Settings().File();
+}
+
+CaptureSettingsController& Context::Controller()
+{
+    Settings();
+    if (!controller) {
+        controller = std::make_unique<CaptureSettingsController>(
+            std::make_shared<CaptureAudioSettings>(), std::make_shared<CaptureCursorSettings>(),
+            std::make_shared<CaptureGeneralSettings>(), std::make_shared<CaptureKeyboardSettings>(),
+            std::make_shared<CaptureVideoSettings>(), std::make_shared<CaptureWebCameraSettings>(),
+            std::make_shared<CapturePresetManager>());
+    }
+    return *controller;
+}
+
+CapturePresetManager& Context::Presets()
+{
+    return *Controller().GetCapturePresetManager();
+}
+
+void Context::closeController()
+{
+    controller.reset();
+}
+
+std::vector<std::string> Context::Commit()
+{
+    closeController();
+    if (!settings) {
+        return {};
+    }
+    const std::vector<std::string> changed = settings->ChangedKeys();
+    settings->Commit();
+    return changed;
+}
+
+void Context::Discard()
+{
+    closeController();
+    if (settings) {
+        settings->Discard();
+    }
+}
+
+}  // namespace LumoraSettings

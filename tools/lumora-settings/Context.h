@@ -1,0 +1,81 @@
+#pragma once
+
+// What every command works with: the chosen settings file, the output form,
+// and, opened on first use, the settings manager bound to the application
+// object, the six stores and the preset manager inside the controller.
+//
+// Nothing a command changes reaches the file before Commit(): a command that
+// is refused or fails leaves the file exactly as it was.
+
+#include <QString>
+#include <QTextStream>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Tavrel {
+namespace App {
+class QSettingsManager;
+}
+namespace Lumora {
+class CaptureSettingsController;
+class CapturePresetManager;
+}  // namespace Lumora
+}  // namespace Tavrel
+
+namespace LumoraSettings {
+
+class PendingSettings;
+
+class Context
+{
+public:
+    Context(const QString& filePath, bool json, QTextStream& out, QTextStream& err);
+    ~Context();
+    Context(const Context&) = delete;
+    Context& operator=(const Context&) = delete;
+
+    /// The settings file, as given or chosen.
+    const QString& FilePath() const { return filePath; }
+    /// Whether --json was given.
+    bool Json() const { return json; }
+    QTextStream& Out() { return out; }
+    QTextStream& Err() { return err; }
+    /// Whether stderr is a terminal (progress is shown only then).
+    bool ErrIsTerminal() const;
+
+    /// The settings as the stores see them: the file with this command's
+    /// pending writes on top. Opens the file and binds it to the application
+    /// object on first use; throws SettingsFileError for a path that is not a
+    /// regular file.
+    PendingSettings& Settings();
+    /// The file-backed manager itself, for reading what the file holds.
+    Tavrel::App::QSettingsManager& File();
+
+    /// The controller with its six stores and the preset manager, built on
+    /// first use the way the application builds them.
+    Tavrel::Lumora::CaptureSettingsController& Controller();
+    Tavrel::Lumora::CapturePresetManager& Presets();
+
+    /// Ends the stores and the preset manager (which stores its lists as it
+    /// ends), then writes every key whose value changed to the file. Returns
+    /// the keys written. Throws SettingsWriteError when the file cannot be
+    /// written. The stores are built again on next use.
+    std::vector<std::string> Commit();
+
+    /// Ends the stores and the preset manager and forgets every pending write.
+    void Discard();
+
+private:
+    void closeController();
+
+    QString filePath;
+    bool json;
+    QTextStream& out;
+    QTextStream& err;
+    std::shared_ptr<PendingSettings> settings;
+    std::unique_ptr<Tavrel::Lumora::CaptureSettingsController> controller;
+};
+
+}  // namespace LumoraSettings
