@@ -1,7 +1,10 @@
 #include "controller/CaptureSettingsController.h"
 
 #include "core/Pointers.h"
+#include "platform/Application.h"
 #include "platform/QtUtils.h"
+#include "platform/SettingsBatch.h"
+#include "platform/SettingsManager.h"
 #include "presets/CapturePresetManager.h"
 #include "stores/CaptureAudioSettings.h"
 #include "stores/CaptureCursorSettings.h"
@@ -12,6 +15,7 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 
 namespace Tavrel {
 namespace Lumora {
@@ -154,6 +158,13 @@ CaptureSettings CaptureSettingsController::CreateCaptureSettings() const
 
 void CaptureSettingsController::SyncFrom(const CaptureSettings& settings)
 {
+    // One save for the whole snapshot where the settings manager can hold
+    // writes: every field lands, or none does and the batch throws.
+    const std::shared_ptr<App::ISettingsManager> manager = App::GetSettingsManager();
+    std::optional<App::SettingsBatch> batch;
+    if (manager) {
+        batch.emplace(*manager);
+    }
     impl->Video()->SetUserCaptureSelectedArea(settings.area.rect);
     impl->Video()->SetVideoCodecId(settings.video.codecId);
     impl->Video()->SetFrameRate(settings.video.frameRate);
@@ -179,6 +190,9 @@ void CaptureSettingsController::SyncFrom(const CaptureSettings& settings)
     impl->WebCamera()->SetCameraPosition(settings.webCamera.cameraPosition);
     impl->WebCamera()->SetResultPiPSize(settings.webCamera.PiPProcentSize);
     impl->WebCamera()->SetOutputFrameSize(settings.webCamera.captureResolution);
+    if (batch) {
+        batch->Commit();
+    }
 }
 
 }  // namespace Lumora

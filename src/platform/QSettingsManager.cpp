@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QMap>
 #include <QVariant>
 
 #include <boost/throw_exception.hpp>
@@ -31,8 +32,10 @@ const QString stringBytesTag = QStringLiteral("string-bytes:");
 
 std::string composeMessage(const QString& filePath, const std::string& key, const QString& reason)
 {
-    return "Cannot save setting \"" + key + "\" to \"" + filePath.toStdString() +
-           "\": " + reason.toStdString();
+    // A batch names all its keys, joined by "\", \"".
+    const bool several = key.find("\", \"") != std::string::npos;
+    return std::string(several ? "Cannot save settings \"" : "Cannot save setting \"") + key +
+           "\" to \"" + filePath.toStdString() + "\": " + reason.toStdString();
 }
 
 // The text of the UTF-8 bytes, if decoding loses nothing: QString replaces
@@ -177,6 +180,11 @@ struct QSettingsManager::Impl
     bool find(const std::string& key, Ini::Value* value) const;
     std::optional<QString> storedText(const std::string& key, const QString& tag) const;
     void write(const std::string& key, const QByteArray& encodedValue);
+    // Saves the changes (key -> value text) at once; `keys` names them in
+    // messages.
+    void save(const QMap<QString, QByteArray>& changes, const std::string& keys);
+    // What reads see: the file's entries, and inside a batch its writes.
+    const Ini::Document& view() const { return batchView ? *batchView : document; }
     // Brings the document up to date with the file; call it holding the lock.
     void refresh(const std::string& key);
     void keepCopyOfFile(const std::string& key);
@@ -192,6 +200,11 @@ struct QSettingsManager::Impl
     QString unreadableReason;
     bool unreadableLogged = false;
     std::chrono::milliseconds lockTimeout{5000};
+
+    int batchDepth = 0;
+    std::optional<Ini::Document> batchView;
+    QMap<QString, QByteArray> batchChanges;
+    std::vector<std::string> batchKeys;
 };
 
 QSettingsManager::Impl::Impl(const QString& path) : path(path)
@@ -219,7 +232,7 @@ QSettingsManager::Impl::Impl(const QString& path) : path(path)
 bool QSettingsManager::Impl::find(const std::string& key, Ini::Value* value) const
 {
     const auto settingsKey = toSettingsKey(key);
-    return settingsKey && document.Find(Ini::NormalizedKey(*settingsKey), value);
+    return settingsKey && view().Find(Ini::NormalizedKey(*settingsKey), value);
 }
 
 std::optional<QString> QSettingsManager::Impl::storedText(const std::string& key,
@@ -311,12 +324,30 @@ void QSettingsManager::Impl::keepCopyOfFile(const std::string& key)
 void QSettingsManager::Impl::write(const std::string& key, const QByteArray& encodedValue)
 {
     const QString settingsKey = Ini::NormalizedKey(checkedKey(key));
+    if (batchDepth > 0) {
+        batchView->Set(settingsKey, encodedValue);
+        if (!batchChanges.contains(settingsKey)) {
+            batchKeys.push_back(key);
+        }
+        batchChanges.insert(settingsKey, encodedValue);
+        return;
+    }
+    QMap<QString, QByteArray> changes;
+    changes.insert(settingsKey, encodedValue);
+    save(changes, key);
+}
+
+void QSettingsManager::Impl::save(const QMap<QString, QByteArray>& changes, const std::string& keys)
+{
+    const std::string& key = keys;
     try {
         const SettingsFile::Lock lock(path, lockTimeout);
         refresh(key);
 
         Ini::Document updated = document;
-        updated.Set(settingsKey, encodedValue);
+        for (auto change = changes.constBegin(); change != changes.constEnd(); ++change) {
+            updated.Set(change.key(), change.value());
+        }
         const QByteArray text = updated.Serialize();
         if (text.size() > SettingsFile::maxFileBytes) {
             BOOST_THROW_EXCEPTION(SettingsWriteError(
@@ -437,16 +468,51 @@ double QSettingsManager::GetDouble(const std::string& key, double defaultValue) 
 bool QSettingsManager::Contains(const std::string& key) const
 {
     const auto settingsKey = toSettingsKey(key);
-    return settingsKey && impl->document.Contains(Ini::NormalizedKey(*settingsKey));
+    return settingsKey && impl->view().Contains(Ini::NormalizedKey(*settingsKey));
 }
 
 std::vector<std::string> QSettingsManager::Keys() const
 {
     std::vector<std::string> keys;
-    for (const QString& key : impl->document.Keys()) {
+    for (const QString& key : impl->view().Keys()) {
         keys.push_back(key.toStdString());
     }
     return keys;
+}
+
+void QSettingsManager::BeginBatch()
+{
+    if (impl->batchDepth++ == 0) {
+        impl->batchView = impl->document;
+    }
+}
+
+void QSettingsManager::CommitBatch()
+{
+    if (impl->batchDepth == 0 || --impl->batchDepth > 0) {
+        return;
+    }
+    const QMap<QString, QByteArray> changes = std::move(impl->batchChanges);
+    std::string keys;
+    for (const std::string& key : impl->batchKeys) {
+        keys += (keys.empty() ? "" : "\", \"") + key;
+    }
+    impl->batchChanges.clear();
+    impl->batchKeys.clear();
+    impl->batchView.reset();
+    if (!changes.isEmpty()) {
+        impl->save(changes, keys);
+    }
+}
+
+void QSettingsManager::AbandonBatch()
+{
+    if (impl->batchDepth == 0 || --impl->batchDepth > 0) {
+        return;
+    }
+    impl->batchChanges.clear();
+    impl->batchKeys.clear();
+    impl->batchView.reset();
 }
 
 std::chrono::milliseconds QSettingsManager::LockTimeout() const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "LumoraExport.h"
+#include "platform/SettingsBatch.h"
 #include "platform/SettingsManager.h"
 
 #include <QString>
@@ -98,9 +99,15 @@ private:
 /// every setter throws until it can be read. A path that names anything but
 /// a regular file (or nothing yet) is refused by the constructor.
 ///
+/// Inside a batch (SettingsBatch, or BeginBatch ... CommitBatch) writes are
+/// held in memory, read back from there, and saved together at the end: one
+/// lock, one temporary file, one rename. If that save fails, CommitBatch
+/// throws SettingsWriteError naming every key of the batch, and none of them
+/// is saved.
+///
 /// Changes made to the file by another process become visible after this
-/// manager's next write. Use the manager on one thread.
-class LUMORA_EXPORT QSettingsManager : public ISettingsManager
+/// manager's next save. Use the manager on one thread.
+class LUMORA_EXPORT QSettingsManager : public ISettingsManager, public ISettingsBatching
 {
 public:
     /// The largest string or bytes value a setting holds.
@@ -135,6 +142,10 @@ public:
     /// Every key the file holds an entry under, in the file's order, as
     /// "section/key" ("key" for entries of [General]).
     std::vector<std::string> Keys() const;
+
+    void BeginBatch() override;
+    void CommitBatch() override;
+    void AbandonBatch() override;
 
     /// How long a write waits for a lock held by another live process
     /// (5 seconds unless set).

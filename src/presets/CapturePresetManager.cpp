@@ -3,6 +3,7 @@
 #include "core/Pointers.h"
 #include "io/CaptureSettingsIO.h"
 #include "platform/Application.h"
+#include "platform/SettingsBatch.h"
 #include "presets/CapturePresetListConverter.h"
 #include "stores/SettingsWrapper.h"
 
@@ -232,17 +233,24 @@ struct CapturePresetManager::Impl
     {
         // A destructor must not throw; a list the settings manager refuses
         // now is lost either way, and the other one still gets its chance.
-        for (const CaptureMode mode : {CaptureMode::MOVIE, CaptureMode::IMAGE}) {
-            const std::string& key = Setting(mode).getKey();
-            try {
-                Store(groups[mode]);
-            } catch (const std::exception& error) {
-                qWarning("Capture presets: the list \"%s\" could not be stored at shutdown: %s",
-                         key.c_str(), error.what());
-            } catch (...) {
-                qWarning("Capture presets: the list \"%s\" could not be stored at shutdown",
-                         key.c_str());
+        // Both lists are saved together where the manager can hold writes.
+        try {
+            App::SettingsBatch batch(*settingsManager.get());
+            for (const CaptureMode mode : {CaptureMode::MOVIE, CaptureMode::IMAGE}) {
+                const std::string& key = Setting(mode).getKey();
+                try {
+                    Store(groups[mode]);
+                } catch (const std::exception& error) {
+                    qWarning("Capture presets: the list \"%s\" could not be stored at shutdown: %s",
+                             key.c_str(), error.what());
+                }
             }
+            batch.Commit();
+        } catch (const std::exception& error) {
+            qWarning("Capture presets: the lists could not be stored at shutdown: %s",
+                     error.what());
+        } catch (...) {
+            qWarning("Capture presets: the lists could not be stored at shutdown");
         }
     }
 

@@ -1,5 +1,6 @@
 #include "QSettingsManagerSamples.h"
 #include "platform/QSettingsManager.h"
+#include "platform/SettingsBatch.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -30,7 +31,9 @@
 #include <sys/ioctl.h>
 #endif
 
+using Tavrel::App::MemorySettingsManager;
 using Tavrel::App::QSettingsManager;
+using Tavrel::App::SettingsBatch;
 using Tavrel::App::SettingsFileError;
 using Tavrel::App::SettingsWriteError;
 
@@ -235,6 +238,12 @@ private slots:
     void valueTooLargeIsRefused();
     void unreadableFileReadsAsDefaultsAndIsNeverWritten();
     void readOnlyFileIsNotReplaced();
+
+    void batchIsSavedOnceAndWhole();
+    void failedBatchLeavesFileAndReadsAsBefore();
+    void batchNotCommittedIsDropped();
+    void batchThatChangesNothingSavesNothing();
+    void batchOverManagerWithoutBatchingWritesAtOnce();
 
 private:
     QStringList copiesOfFile() const;
@@ -973,6 +982,111 @@ void tst_QSettingsManager::readOnlyFileIsNotReplaced()
 
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
     QCOMPARE(readFile(path), QByteArray("[General]\nmode=int:7\n"));
+}
+
+void tst_QSettingsManager::batchIsSavedOnceAndWhole()
+{
+    QSettingsManager manager(path);
+    manager.SetInt("capture/mode", 1);
+    const QByteArray before = readFile(path);
+    struct stat saved;
+    QCOMPARE(::stat(QFile::encodeName(path).constData(), &saved), 0);
+
+    SettingsBatch batch(manager);
+    manager.SetInt("capture/mode", 2);
+    manager.SetString("capture/name", "batch");
+    manager.SetBytes("capture/blob", {1, 2, 3});
+    const bool readsHeldValues = manager.GetInt("capture/mode", 0) == 2 &&
+                                 manager.GetString("capture/name", "") == "batch" &&
+                                 manager.Contains("capture/blob");
+    const QByteArray during = readFile(path);
+    batch.Commit();
+
+    QVERIFY(readsHeldValues);
+    QCOMPARE(during, before);
+    const QSettingsManager reread(path);
+    QCOMPARE(reread.GetInt("capture/mode", 0), 2);
+    QCOMPARE(reread.GetString("capture/name", ""), std::string("batch"));
+    QCOMPARE(reread.GetBytes("capture/blob", {}), (std::vector<unsigned char>{1, 2, 3}));
+    QCOMPARE(strayFiles(dir->path()), QStringList());
+}
+
+void tst_QSettingsManager::failedBatchLeavesFileAndReadsAsBefore()
+{
+    QSettingsManager manager(path);
+    manager.SetInt("capture/mode", 1);
+    const QByteArray before = readFile(path);
+    QProcess holder;
+    holder.start(QStringLiteral(CHILD_PATH), {QStringLiteral("hold-lock"), path});
+    QVERIFY(holder.waitForReadyRead(10000));
+    manager.SetLockTimeout(std::chrono::milliseconds(200));
+
+    QString message;
+    {
+        SettingsBatch batch(manager);
+        manager.SetInt("capture/mode", 2);
+        manager.SetInt("capture/other", 3);
+        message = writeErrorOf([&] { batch.Commit(); });
+    }
+    holder.kill();
+    holder.waitForFinished();
+
+    QVERIFY2(message.contains(QLatin1String("\"capture/mode\", \"capture/other\"")) &&
+                 message.contains(QLatin1String("locked")),
+             qPrintable(message));
+    QCOMPARE(manager.GetInt("capture/mode", 0), 1);
+    QVERIFY(!manager.Contains("capture/other"));
+    QCOMPARE(readFile(path), before);
+}
+
+void tst_QSettingsManager::batchNotCommittedIsDropped()
+{
+    QSettingsManager manager(path);
+    manager.SetInt("capture/mode", 1);
+    const QByteArray before = readFile(path);
+
+    try {
+        SettingsBatch batch(manager);
+        manager.SetInt("capture/mode", 2);
+        throw std::runtime_error("the caller gave up");
+    } catch (const std::runtime_error&) {
+    }
+
+    QCOMPARE(manager.GetInt("capture/mode", 0), 1);
+    QCOMPARE(readFile(path), before);
+    // The manager is out of the batch: the next write is saved at once.
+    manager.SetInt("capture/mode", 3);
+    QCOMPARE(QSettingsManager(path).GetInt("capture/mode", 0), 3);
+}
+
+void tst_QSettingsManager::batchThatChangesNothingSavesNothing()
+{
+    {
+        QSettingsManager manager(path);
+        SettingsBatch batch(manager);
+        batch.Commit();
+    }
+    QVERIFY(!QFile::exists(path));
+
+    QSettingsManager manager(path);
+    manager.SetInt("capture/mode", 1);
+    struct stat before;
+    QCOMPARE(::stat(QFile::encodeName(path).constData(), &before), 0);
+    SettingsBatch batch(manager);
+    manager.SetInt("capture/mode", 1);  // the value the file already holds
+    batch.Commit();
+
+    struct stat after;
+    QCOMPARE(::stat(QFile::encodeName(path).constData(), &after), 0);
+    QCOMPARE(after.st_ino, before.st_ino);
+}
+
+void tst_QSettingsManager::batchOverManagerWithoutBatchingWritesAtOnce()
+{
+    MemorySettingsManager memory;
+    SettingsBatch batch(memory);
+    memory.SetInt("capture/mode", 2);
+    QCOMPARE(memory.GetInt("capture/mode", 0), 2);
 }
 
 QTEST_GUILESS_MAIN(tst_QSettingsManager)
