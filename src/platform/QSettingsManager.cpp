@@ -475,7 +475,11 @@ std::vector<std::string> QSettingsManager::Keys() const
 {
     std::vector<std::string> keys;
     for (const QString& key : impl->view().Keys()) {
-        keys.push_back(key.toStdString());
+        // An entry without a name ("=x", a hand edit) is kept in the file
+        // but cannot be asked for.
+        if (!key.isEmpty()) {
+            keys.push_back(key.toStdString());
+        }
     }
     return keys;
 }

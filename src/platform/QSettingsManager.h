@@ -140,7 +140,8 @@ public:
     bool Contains(const std::string& key) const;
 
     /// Every key the file holds an entry under, in the file's order, as
-    /// "section/key" ("key" for entries of [General]).
+    /// "section/key" ("key" for entries of [General]); entries without a
+    /// name are kept in the file but not listed.
     std::vector<std::string> Keys() const;
 
     void BeginBatch() override;
