@@ -707,9 +707,8 @@ QStringList Document::Keys() const
     QStringList keys;
     for (const Section& section : sections) {
         for (const Entry& entry : section.entries) {
-            keys << NormalizedKey(section.name.isEmpty()
-                                      ? entry.key
-                                      : section.name + QLatin1Char('/') + entry.key);
+            keys << NormalizedKey(
+                section.name.isEmpty() ? entry.key : section.name + QLatin1Char('/') + entry.key);
         }
     }
     return keys;

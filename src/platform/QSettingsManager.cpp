@@ -22,8 +22,10 @@ namespace App {
 
 namespace {
 
-// Type tags of the stored text. They are part of the file format: renaming
-// one makes every existing value of that type read as the default.
+// Type tags of the stored text, as files written before plain values hold
+// them ("frame_rate=double:25"). They are still read, and still written
+// where plain text would be ambiguous: a string that begins with a tag, or
+// bytes that are not valid UTF-8.
 const QString boolTag = QStringLiteral("bool:");
 const QString intTag = QStringLiteral("int:");
 const QString doubleTag = QStringLiteral("double:");
@@ -126,10 +128,22 @@ std::optional<double> parseDouble(const QString& payload)
     return parseWhole<double>(payload);
 }
 
+const QString* const allTags[] = {&boolTag, &intTag, &doubleTag, &stringTag, &stringBytesTag};
+
+bool startsWithTag(const QString& text)
+{
+    for (const QString* tag : allTags) {
+        if (text.startsWith(*tag)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 QString formatString(const std::string& value)
 {
     if (const auto text = decodeUtf8Exactly(value)) {
-        return stringTag + *text;
+        return startsWithTag(*text) ? stringTag + *text : *text;
     }
     const QByteArray bytes(value.data(), static_cast<int>(value.size()));
     return stringBytesTag + QString::fromLatin1(bytes.toPercentEncoding());
@@ -137,14 +151,28 @@ QString formatString(const std::string& value)
 
 std::optional<std::string> parseString(const QString& stored)
 {
+    QByteArray bytes;
     if (stored.startsWith(stringTag)) {
-        const QByteArray bytes = stored.midRef(stringTag.size()).toUtf8();
-        return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+        bytes = stored.midRef(stringTag.size()).toUtf8();
+    } else if (stored.startsWith(stringBytesTag)) {
+        bytes = QByteArray::fromPercentEncoding(stored.midRef(stringBytesTag.size()).toLatin1());
+    } else if (startsWithTag(stored)) {
+        return std::nullopt;  // a tagged value of another type
+    } else {
+        bytes = stored.toUtf8();
     }
-    if (stored.startsWith(stringBytesTag)) {
-        const QByteArray bytes =
-            QByteArray::fromPercentEncoding(stored.midRef(stringBytesTag.size()).toLatin1());
-        return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+}
+
+std::optional<bool> parseBool(const QString& text)
+{
+    if (text.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0 ||
+        text == QLatin1String("1")) {
+        return true;
+    }
+    if (text.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0 ||
+        text == QLatin1String("0")) {
+        return false;
     }
     return std::nullopt;
 }
@@ -178,7 +206,11 @@ struct QSettingsManager::Impl
 
     // The value under a key, if the key is valid and holds one.
     bool find(const std::string& key, Ini::Value* value) const;
-    std::optional<QString> storedText(const std::string& key, const QString& tag) const;
+    // The text of a key that holds text, without its type tag if it has
+    // `tag`; nullopt for absent keys, values of another form (bytes, lists)
+    // and text tagged as another type.
+    std::optional<QString> storedText(const std::string& key, const QString& tag,
+                                      bool* tagged) const;
     void write(const std::string& key, const QByteArray& encodedValue);
     // Saves the changes (key -> value text) at once; `keys` names them in
     // messages.
@@ -236,13 +268,20 @@ bool QSettingsManager::Impl::find(const std::string& key, Ini::Value* value) con
 }
 
 std::optional<QString> QSettingsManager::Impl::storedText(const std::string& key,
-                                                          const QString& tag) const
+                                                          const QString& tag, bool* tagged) const
 {
     Ini::Value value;
-    if (!find(key, &value) || value.kind != Ini::Value::Kind::Text || !value.text.startsWith(tag)) {
+    if (!find(key, &value) || value.kind != Ini::Value::Kind::Text) {
         return std::nullopt;
     }
-    return value.text.mid(tag.size());
+    *tagged = value.text.startsWith(tag);
+    if (*tagged) {
+        return value.text.mid(tag.size());
+    }
+    if (startsWithTag(value.text)) {
+        return std::nullopt;  // tagged as another type
+    }
+    return value.text;  // plain text, read as the getter's type
 }
 
 void QSettingsManager::Impl::checkSize(const std::string& key, std::size_t size) const
@@ -392,13 +431,12 @@ QSettingsManager::~QSettingsManager() = default;
 
 void QSettingsManager::SetBool(const std::string& key, bool value)
 {
-    impl->write(
-        key, Ini::EncodeText(boolTag + (value ? QStringLiteral("true") : QStringLiteral("false"))));
+    impl->write(key, Ini::EncodeText(value ? QStringLiteral("true") : QStringLiteral("false")));
 }
 
 void QSettingsManager::SetInt(const std::string& key, int value)
 {
-    impl->write(key, Ini::EncodeText(intTag + QString::number(value)));
+    impl->write(key, Ini::EncodeText(QString::number(value)));
 }
 
 void QSettingsManager::SetString(const std::string& key, const std::string& value)
@@ -418,24 +456,28 @@ void QSettingsManager::SetBytes(const std::string& key, const std::vector<unsign
 
 void QSettingsManager::SetDouble(const std::string& key, double value)
 {
-    impl->write(key, Ini::EncodeText(doubleTag + formatDouble(value)));
+    impl->write(key, Ini::EncodeText(formatDouble(value)));
 }
 
 bool QSettingsManager::GetBool(const std::string& key, bool defaultValue) const
 {
-    const auto text = impl->storedText(key, boolTag);
-    if (text == QLatin1String("true")) {
-        return true;
+    bool tagged = false;
+    const auto text = impl->storedText(key, boolTag, &tagged);
+    if (!text) {
+        return defaultValue;
     }
-    if (text == QLatin1String("false")) {
-        return false;
+    if (tagged) {  // the tagged form only ever held these two words
+        return *text == QLatin1String("true")
+                   ? true
+                   : (*text == QLatin1String("false") ? false : defaultValue);
     }
-    return defaultValue;
+    return parseBool(*text).value_or(defaultValue);
 }
 
 int QSettingsManager::GetInt(const std::string& key, int defaultValue) const
 {
-    const auto text = impl->storedText(key, intTag);
+    bool tagged = false;
+    const auto text = impl->storedText(key, intTag, &tagged);
     return text ? parseWhole<int>(*text).value_or(defaultValue) : defaultValue;
 }
 
@@ -461,7 +503,8 @@ std::vector<unsigned char> QSettingsManager::GetBytes(
 
 double QSettingsManager::GetDouble(const std::string& key, double defaultValue) const
 {
-    const auto text = impl->storedText(key, doubleTag);
+    bool tagged = false;
+    const auto text = impl->storedText(key, doubleTag, &tagged);
     return text ? parseDouble(*text).value_or(defaultValue) : defaultValue;
 }
 

@@ -67,18 +67,23 @@ private:
 /// naming the holder. A save merges the file as it is on disk at that moment,
 /// so keys written by other processes are kept.
 ///
-/// Each value is stored with its type, so it reads back as the type it was
-/// written with, also in another process:
-///   bool    "bool:true" / "bool:false"
-///   int     "int:-42" (decimal)
-///   double  "double:0.1" (shortest text that reads back to the same bits;
-///           "inf", "-inf", "-0"; "nan", or "nan(0x<16 hex digits>)" for a
-///           NaN other than the default quiet NaN, so NaN payloads survive)
-///   string  "string:<text>" when the bytes are valid UTF-8, otherwise
-///           "string-bytes:<percent-encoded bytes>", so no byte is lost
+/// Values are stored in the plain forms QSettings itself writes, so that a
+/// person can read and edit the file:
+///   bool    "true" / "false"
+///   int     "-42" (decimal)
+///   double  the shortest text that reads back to the same bits ("0.1",
+///           "25"; "inf", "-inf", "-0"; "nan", or "nan(0x<16 hex digits>)"
+///           for a NaN other than the default quiet NaN, so payloads survive)
+///   string  the text itself; "string:<text>" if the text begins with a type
+///           tag, "string-bytes:<percent-encoded bytes>" if the bytes are not
+///           valid UTF-8, so that no byte is lost
 ///   bytes   QSettings' own "@ByteArray(...)" form
-/// A getter returns the default when the key is absent, when it holds another
-/// type (GetInt on a string "42" included) or when its text does not parse.
+/// A getter reads the text as its own type: "frame_rate=30" is 30 for
+/// GetDouble and for GetInt, and GetBool takes "true", "false", "1" and "0"
+/// (in any case). Text that does not parse as the getter's type, and bytes
+/// asked for as text or the reverse, read as the default. Files written
+/// with type tags ("frame_rate=double:25", "show_cursor=bool:true") read as
+/// they always did: a tagged value reads only through its own type's getter.
 /// A string or bytes value of more than MaxValueBytes is refused.
 ///
 /// Keys are UTF-8; a slash separates groups ("capture/stream_write_mode" is

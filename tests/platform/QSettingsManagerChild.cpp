@@ -3,10 +3,11 @@
 //   QSettingsManagerChild write <ini>     writes every sample
 //   QSettingsManagerChild check <ini>     prints each sample that does not read
 //                                         back exactly; exit code 1 if any
-//   QSettingsManagerChild qt-write <ini>  writes every sample's stored text
-//                                         through QSettings itself
+//   QSettingsManagerChild qt-write <ini>  writes every sample's text as files
+//                                         before plain values hold it, through
+//                                         QSettings itself
 //   QSettingsManagerChild qt-check <ini>  checks through QSettings that every
-//                                         sample's stored text is there
+//                                         sample's plain text is there
 //   QSettingsManagerChild limited <ini> <bytes>
 //                                         sets a file-size limit of <bytes>
 //                                         (SIGXFSZ ignored, as a full disk),
@@ -38,9 +39,9 @@ namespace {
 
 using namespace QSettingsManagerSamples;
 
-// The text each sample is stored as, as QSettings hands it back: the form of
-// every settings file written so far.
-QVariant storedForm(const Value& value)
+// The text each sample was stored as before plain values, as QSettings hands
+// it back: the form of the settings files on users' machines.
+QVariant taggedForm(const Value& value)
 {
     return std::visit(
         [](const auto& v) -> QVariant {
@@ -72,6 +73,27 @@ QVariant storedForm(const Value& value)
             }
         },
         value);
+}
+
+// The text each sample is stored as now, as QSettings hands it back.
+QVariant plainForm(const Value& value)
+{
+    const QVariant tagged = taggedForm(value);
+    if (tagged.userType() != QMetaType::QString) {
+        return tagged;
+    }
+    QString text = tagged.toString();
+    if (std::holds_alternative<std::string>(value)) {
+        // Plain text unless it would read as a tagged value.
+        const QString inner = text.mid(text.indexOf(QLatin1Char(':')) + 1);
+        const bool looksTagged = inner.startsWith(QLatin1String("bool:")) ||
+                                 inner.startsWith(QLatin1String("int:")) ||
+                                 inner.startsWith(QLatin1String("double:")) ||
+                                 inner.startsWith(QLatin1String("string:")) ||
+                                 inner.startsWith(QLatin1String("string-bytes:"));
+        return text.startsWith(QLatin1String("string-bytes:")) || looksTagged ? text : inner;
+    }
+    return text.mid(text.indexOf(QLatin1Char(':')) + 1);
 }
 
 int holdLock(const QString& ini)
@@ -134,8 +156,8 @@ int main(int argc, char** argv)
             for (const auto& sample : samples()) {
                 const QString key = QString::fromUtf8(sample.key.c_str());
                 if (mode == "qt-write") {
-                    settings.setValue(key, storedForm(sample.value));
-                } else if (settings.value(key) != storedForm(sample.value)) {
+                    settings.setValue(key, taggedForm(sample.value));
+                } else if (settings.value(key) != plainForm(sample.value)) {
                     std::printf("%s: QSettings reads something else\n", sample.name);
                     ++mismatches;
                 }

@@ -205,6 +205,9 @@ private slots:
     void getterOfAnotherTypeReturnsDefault();
     void storedTextThatDoesNotParseReadsAsDefault_data();
     void storedTextThatDoesNotParseReadsAsDefault();
+    void plainTextReadsAsTheGettersType_data();
+    void plainTextReadsAsTheGettersType();
+    void valuesAreWrittenInPlainForms();
 
     void unparsableLinesAreKeptInOneCopy_data();
     void unparsableLinesAreKeptInOneCopy();
@@ -360,42 +363,33 @@ void tst_QSettingsManager::getterOfAnotherTypeReturnsDefault_data()
     QTest::addColumn<QString>("value");
     QTest::addColumn<QString>("readAs");
 
-    // text that would parse as the other type
-    QTest::newRow("string 42 read as int") << "string"
-                                           << "42"
-                                           << "int";
-    QTest::newRow("string true read as bool") << "string"
-                                              << "true"
-                                              << "bool";
-    QTest::newRow("string 0.5 read as double") << "string"
-                                               << "0.5"
-                                               << "double";
-    QTest::newRow("string read as bytes") << "string"
-                                          << "abc"
-                                          << "bytes";
-    // one number type read as another
-    QTest::newRow("int read as double") << "int"
-                                        << "2"
-                                        << "double";
-    QTest::newRow("int 1 read as bool") << "int"
-                                        << "1"
-                                        << "bool";
-    QTest::newRow("double 2 read as int") << "double"
-                                          << "2"
-                                          << "int";
+    // text that does not parse as the getter's type
     QTest::newRow("bool read as int") << "bool"
                                       << "true"
                                       << "int";
-    // non-text read as text and the reverse
-    QTest::newRow("int read as string") << "int"
-                                        << "5"
-                                        << "string";
+    QTest::newRow("double 0.5 read as int") << "double"
+                                            << "0.5"
+                                            << "int";
+    QTest::newRow("double 2 read as bool") << "double"
+                                           << "2"
+                                           << "bool";
+    QTest::newRow("string read as double") << "string"
+                                           << "fast"
+                                           << "double";
+    // bytes and text are different forms
+    QTest::newRow("string read as bytes") << "string"
+                                          << "abc"
+                                          << "bytes";
     QTest::newRow("bytes read as string") << "bytes"
                                           << "abc"
                                           << "string";
     QTest::newRow("bytes 42 read as int") << "bytes"
                                           << "42"
                                           << "int";
+    // a string that looks like a tagged value of another type
+    QTest::newRow("string int:5 read as int") << "string"
+                                              << "int:5"
+                                              << "int";
 }
 
 void tst_QSettingsManager::getterOfAnotherTypeReturnsDefault()
@@ -416,11 +410,13 @@ void tst_QSettingsManager::storedTextThatDoesNotParseReadsAsDefault_data()
     QTest::addColumn<QByteArray>("storedText");
     QTest::addColumn<QString>("readAs");
 
-    // no type tag (written by hand or by another program)
-    QTest::newRow("untagged number") << QByteArray("42") << "int";
-    QTest::newRow("untagged bool") << QByteArray("true") << "bool";
-    QTest::newRow("untagged text") << QByteArray("hello") << "string";
-    QTest::newRow("unknown tag") << QByteArray("text:hello") << "string";
+    // a tagged value read through another type's getter
+    QTest::newRow("tagged int read as string") << QByteArray("int:5") << "string";
+    QTest::newRow("tagged double read as int") << QByteArray("double:2") << "int";
+    // plain text that does not parse as the getter's type
+    QTest::newRow("plain word read as int") << QByteArray("fast") << "int";
+    QTest::newRow("plain word read as bool") << QByteArray("yes") << "bool";
+    QTest::newRow("plain number read as bool") << QByteArray("2") << "bool";
     // int
     QTest::newRow("int not a number") << QByteArray("int:abc") << "int";
     QTest::newRow("int empty") << QByteArray("int:") << "int";
@@ -454,6 +450,84 @@ void tst_QSettingsManager::storedTextThatDoesNotParseReadsAsDefault()
 
     QVERIFY2(manager.Contains("capture/value"), "the entry is there, only its value is bad");
     QVERIFY(readsAsDefault(manager, readAs, "capture/value"));
+}
+
+void tst_QSettingsManager::plainTextReadsAsTheGettersType_data()
+{
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<QString>("readAs");
+    QTest::addColumn<QString>("expected");
+
+    // As a person writes them, or QSettings does.
+    QTest::newRow("frame_rate=30 as double") << QByteArray("30") << "double"
+                                             << "30";
+    QTest::newRow("frame_rate=30 as int") << QByteArray("30") << "int"
+                                          << "30";
+    QTest::newRow("fraction as double") << QByteArray("29.97") << "double"
+                                        << "29.97";
+    QTest::newRow("true as bool") << QByteArray("true") << "bool"
+                                  << "true";
+    QTest::newRow("False as bool") << QByteArray("False") << "bool"
+                                   << "false";
+    QTest::newRow("1 as bool") << QByteArray("1") << "bool"
+                               << "true";
+    QTest::newRow("word as string") << QByteArray("hello") << "string"
+                                    << "hello";
+    QTest::newRow("number as string") << QByteArray("42") << "string"
+                                      << "42";
+    QTest::newRow("quoted text with comma") << QByteArray("\"a, b\"") << "string"
+                                            << "a, b";
+    QTest::newRow("escaped UTF-8 as string")
+        << QByteArray("Gr\\xfc\\xdf") << "string" << QString::fromUtf8("Gr\xc3\xbc\xc3\x9f");
+    QTest::newRow("unknown tag is text") << QByteArray("text:hello") << "string"
+                                         << "text:hello";
+    // The tagged forms of files written so far.
+    QTest::newRow("tagged double") << QByteArray("double:25") << "double"
+                                   << "25";
+    QTest::newRow("tagged bool") << QByteArray("bool:true") << "bool"
+                                 << "true";
+    QTest::newRow("tagged string") << QByteArray("string:int:5") << "string"
+                                   << "int:5";
+}
+
+void tst_QSettingsManager::plainTextReadsAsTheGettersType()
+{
+    QFETCH(QByteArray, line);
+    QFETCH(QString, readAs);
+    QFETCH(QString, expected);
+    writeFile(path, "[capture]\nvalue=" + line + "\n");
+
+    const QSettingsManager manager(path);
+
+    QString actual;
+    if (readAs == QLatin1String("double")) {
+        actual = QString::number(manager.GetDouble("capture/value", -1));
+    } else if (readAs == QLatin1String("int")) {
+        actual = QString::number(manager.GetInt("capture/value", -1));
+    } else if (readAs == QLatin1String("bool")) {
+        QVERIFY(!readsAsDefault(manager, readAs, "capture/value"));
+        actual = manager.GetBool("capture/value", false) ? "true" : "false";
+    } else {
+        actual = QString::fromStdString(manager.GetString("capture/value", "<default>"));
+    }
+    QCOMPARE(actual, expected);
+}
+
+void tst_QSettingsManager::valuesAreWrittenInPlainForms()
+{
+    QSettingsManager manager(path);
+    manager.SetDouble("video/frame_rate", 25);
+    manager.SetBool("cursor/show_cursor", true);
+    manager.SetInt("video/video_codec_id", 2);
+    manager.SetString("web/uid", "cam 1");
+    manager.SetString("web/tagged", "int:5");
+
+    const QByteArray file = readFile(path);
+
+    for (const char* line : {"frame_rate=25\n", "show_cursor=true\n", "video_codec_id=2\n",
+                             "uid=cam 1\n", "tagged=string:int:5\n"}) {
+        QVERIFY2(file.contains(line), file.constData());
+    }
 }
 
 void tst_QSettingsManager::unparsableLinesAreKeptInOneCopy_data()
@@ -603,8 +677,7 @@ void tst_QSettingsManager::failedWriteHasNoEffect()
     QCOMPARE(modeAfterFailure, 1);
     QVERIFY(!addedAfterFailure);
     const QByteArray saved = readFile(path);
-    QVERIFY2(saved.contains("mode=int:1\n") && saved.contains("other=int:3\n") &&
-                 !saved.contains("added"),
+    QVERIFY2(saved.contains("mode=1\n") && saved.contains("other=3\n") && !saved.contains("added"),
              saved.constData());
 }
 
@@ -670,7 +743,7 @@ void tst_QSettingsManager::untouchedEntriesKeepTheirText()
 
     manager.SetInt("capture/mode", 2);
 
-    QCOMPARE(readFile(path), "[General]\n" + kept + "\n[capture]\nmode=int:2\n");
+    QCOMPARE(readFile(path), "[General]\n" + kept + "\n[capture]\nmode=2\n");
     QVERIFY(copiesOfFile().isEmpty());
 }
 
