@@ -9,6 +9,7 @@
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <QTest>
 
 struct ToolResult
@@ -66,3 +67,40 @@ inline QByteArray Describe(const QStringList& arguments, const ToolResult& resul
             QStringLiteral("\nstdout:\n") + result.out + QStringLiteral("stderr:\n") + result.err)
         .toUtf8();
 }
+
+/// A folder of its own for each test function, a settings file in it, and
+/// the tool run on that file.
+class ToolFixture
+{
+public:
+    ToolFixture() : settingsFile(dir.filePath(QStringLiteral("settings.ini"))) {}
+
+    bool IsValid() const { return dir.isValid(); }
+    QString Path(const QString& name) const { return dir.filePath(name); }
+    const QString& File() const { return settingsFile; }
+    QProcessEnvironment Environment() const
+    {
+        return ToolEnvironment(dir.filePath(QStringLiteral("config")));
+    }
+
+    /// The tool with --file File() in front of \a arguments.
+    ToolResult Run(const QStringList& arguments) const
+    {
+        return RunTool(QStringList{QStringLiteral("--file"), settingsFile} + arguments,
+                       Environment());
+    }
+
+    /// Runs the tool and fails the test unless it exits 0.
+    ToolResult RunOk(const QStringList& arguments) const
+    {
+        const ToolResult result = Run(arguments);
+        if (result.status != 0) {
+            QTest::qFail(Describe(arguments, result).constData(), __FILE__, __LINE__);
+        }
+        return result;
+    }
+
+private:
+    QTemporaryDir dir;
+    QString settingsFile;
+};

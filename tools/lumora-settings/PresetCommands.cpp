@@ -1,0 +1,319 @@
+// presets list, presets show, presets save, presets mark-last, presets remove
+
+#include "Command.h"
+#include "Context.h"
+#include "Errors.h"
+#include "Output.h"
+#include "PresetSupport.h"
+#include "TextForms.h"
+
+#include "controller/CaptureSettingsController.h"
+#include "presets/CapturePresetManager.h"
+
+#include <QJsonArray>
+
+namespace LumoraSettings {
+
+namespace {
+
+using namespace Tavrel::Lumora;
+
+void requireArguments(const QString& command, const QStringList& arguments, int count,
+                      const QString& what)
+{
+    if (arguments.size() < count) {
+        throw UsageError(QStringLiteral("%1 needs %2").arg(command, what));
+    }
+    if (arguments.size() > count) {
+        throw UsageError(QStringLiteral("%1 takes %2, got also %3")
+                             .arg(command, what, Quoted(arguments.at(count))));
+    }
+}
+
+/// The preset named \a name in the list, if there is one.
+const PresetEntry* findByName(const QVector<PresetEntry>& entries, const QString& name)
+{
+    for (const PresetEntry& entry : entries) {
+        if (entry.preset->name == name) {
+            return &entry;
+        }
+    }
+    return nullptr;
+}
+
+int list(Context& context, const QCommandLineParser&, const QStringList& arguments)
+{
+    if (arguments.size() > 1) {
+        throw UsageError(QStringLiteral("presets list takes at most one mode, got also %1")
+                             .arg(Quoted(arguments.at(1))));
+    }
+    QVector<CaptureMode> modes{CaptureMode::MOVIE, CaptureMode::IMAGE};
+    if (!arguments.isEmpty()) {
+        modes = {ParseMode(arguments.first())};
+    }
+    QVector<PresetEntry> entries;
+    for (CaptureMode mode : modes) {
+        entries << PresetEntries(context.Presets(), mode);
+    }
+
+    if (context.Json()) {
+        QJsonArray presets;
+        for (const PresetEntry& entry : entries) {
+            presets.append(EntryJson(entry));
+        }
+        PrintJson(context.Out(), QJsonObject{{QStringLiteral("file"), context.FilePath()},
+                                             {QStringLiteral("presets"), presets}});
+        return ExitSuccess;
+    }
+    QVector<QStringList> rows;
+    for (const PresetEntry& entry : entries) {
+        rows << QStringList{ModeText(entry.mode),
+                            QString::number(entry.position),
+                            entry.preset->name,
+                            KindText(entry),
+                            entry.preset->IsValid() ? QStringLiteral("yes") : QStringLiteral("no"),
+                            ModifiersText(entry.preset->modifiers)};
+    }
+    PrintTable(context.Out(),
+               {QStringLiteral("MODE"), QStringLiteral("POS"), QStringLiteral("NAME"),
+                QStringLiteral("KIND"), QStringLiteral("VALID"), QStringLiteral("MODIFIERS")},
+               rows);
+    return ExitSuccess;
+}
+
+int show(Context& context, const QCommandLineParser& parser, const QStringList& arguments)
+{
+    requireArguments(QStringLiteral("presets show"), arguments, 1, QStringLiteral("a position"));
+    const CaptureMode mode = RequiredMode(parser, QStringLiteral("presets show"));
+    const PresetEntry entry = PresetAt(context, mode, arguments.first());
+    const CapturePreset& preset = *entry.preset;
+
+    if (context.Json()) {
+        QJsonObject object = EntryJson(entry);
+        object.insert(QStringLiteral("preset"), PresetJson(preset));
+        PrintJson(context.Out(), object);
+        return ExitSuccess;
+    }
+    QTextStream& out = context.Out();
+    const QStringList problems = PresetProblems(preset);
+    PrintFields(out, {
+                         {QStringLiteral("name"), preset.name},
+                         {QStringLiteral("mode list"), ModeText(mode)},
+                         {QStringLiteral("position"), QString::number(entry.position)},
+                         {QStringLiteral("kind"), KindText(entry)},
+                         {QStringLiteral("valid"),
+                          problems.isEmpty()
+                              ? QStringLiteral("yes")
+                              : QStringLiteral("no: ") + problems.join(QStringLiteral("; "))},
+                         {QStringLiteral("modifiers"), ModifiersText(preset.modifiers)},
+                     });
+    out << "settings:\n";
+    PrintFields(out, SettingsFields(preset.settings), QStringLiteral("  "));
+    return ExitSuccess;
+}
+
+int save(Context& context, const QCommandLineParser& parser, const QStringList& arguments)
+{
+    requireArguments(QStringLiteral("presets save"), arguments, 1, QStringLiteral("a name"));
+    const QString name = arguments.first();
+    if (name.trimmed().isEmpty()) {
+        throw UsageError(QStringLiteral("presets save needs a name that is not empty"));
+    }
+    const CaptureMode mode = RequiredMode(parser, QStringLiteral("presets save"));
+    const bool fullscreen = parser.isSet(QStringLiteral("fullscreen"));
+    const bool region = parser.isSet(QStringLiteral("region"));
+    if (fullscreen && region) {
+        throw UsageError(QStringLiteral("presets save takes --fullscreen or --region, not both"));
+    }
+
+    CapturePresetManager& manager = context.Presets();
+    const QVector<PresetEntry> entries = PresetEntries(manager, mode);
+    if (const PresetEntry* existing = findByName(entries, name)) {
+        throw OperationError(QStringLiteral("%1 already has a preset named %2 (position %3); "
+                                            "choose another name or remove that one first")
+                                 .arg(ModeText(mode), Quoted(name))
+                                 .arg(existing->position));
+    }
+
+    auto preset = std::make_shared<CapturePreset>(name);
+    preset->settings = context.Controller().CreateCaptureSettings();
+    preset->settings.mode = mode;
+    if (fullscreen) {
+        preset->modifiers = CapturePreset::SELECT_FULLSCREEN;
+    } else if (region) {
+        preset->modifiers = CapturePreset::SELECT_REGION;
+    }
+    const QStringList problems = PresetProblems(*preset);
+    if (!problems.isEmpty()) {
+        throw OperationError(QStringLiteral("the current settings make no usable %1 preset: %2%3")
+                                 .arg(ModeText(mode), problems.join(QStringLiteral("; ")),
+                                      (fullscreen || region)
+                                          ? QString()
+                                          : QStringLiteral(" (--fullscreen or --region "
+                                                           "choose the area when it is used)")));
+    }
+    manager.AddCapturePreset(preset);
+    const int position = manager.GetAllCapturePresets(mode).indexOf(preset);
+    context.Commit();
+
+    if (context.Json()) {
+        PrintJson(context.Out(), QJsonObject{{QStringLiteral("saved"), name},
+                                             {QStringLiteral("mode"), ModeText(mode)},
+                                             {QStringLiteral("position"), position}});
+    } else {
+        context.Out() << "saved " << ModeText(mode) << " preset " << Quoted(name) << " at position "
+                      << position << '\n';
+    }
+    return ExitSuccess;
+}
+
+/// The entry at the position, refused when the preset there has another
+/// mode than its list (the manager would then act on the other list).
+PresetEntry presetOfItsList(Context& context, CaptureMode mode, const QString& position,
+                            const QString& command)
+{
+    const PresetEntry entry = PresetAt(context, mode, position);
+    if (entry.preset->settings.mode != mode) {
+        throw OperationError(
+            QStringLiteral("%1: preset %2 of %3, %4, holds capture mode %5, not %3; the list "
+                           "is damaged (see \"check\")")
+                .arg(command)
+                .arg(entry.position)
+                .arg(ModeText(mode), Quoted(entry.preset->name),
+                     ModeText(entry.preset->settings.mode)));
+    }
+    return entry;
+}
+
+int markLast(Context& context, const QCommandLineParser& parser, const QStringList& arguments)
+{
+    const QString command = QStringLiteral("presets mark-last");
+    requireArguments(command, arguments, 1, QStringLiteral("a position"));
+    const CaptureMode mode = RequiredMode(parser, command);
+    const PresetEntry entry = presetOfItsList(context, mode, arguments.first(), command);
+    const QStringList problems = PresetProblems(*entry.preset);
+    if (!problems.isEmpty()) {
+        throw OperationError(QStringLiteral("preset %1 of %2, %3, is not usable: %4")
+                                 .arg(entry.position)
+                                 .arg(ModeText(mode), Quoted(entry.preset->name),
+                                      problems.join(QStringLiteral("; "))));
+    }
+    context.Presets().MarkCapturePresetAsLast(entry.preset);
+    const QString lastName = context.Presets().GetLastCapturePreset(mode)->name;
+    context.Commit();
+    if (context.Json()) {
+        PrintJson(context.Out(), QJsonObject{{QStringLiteral("marked"), entry.preset->name},
+                                             {QStringLiteral("mode"), ModeText(mode)},
+                                             {QStringLiteral("position"), entry.position}});
+    } else {
+        context.Out() << "marked " << ModeText(mode) << " preset " << entry.position << ", "
+                      << Quoted(entry.preset->name) << ", as " << Quoted(lastName) << '\n';
+    }
+    return ExitSuccess;
+}
+
+int remove(Context& context, const QCommandLineParser& parser, const QStringList& arguments)
+{
+    const QString command = QStringLiteral("presets remove");
+    requireArguments(command, arguments, 1, QStringLiteral("a position"));
+    const CaptureMode mode = RequiredMode(parser, command);
+    const PresetEntry entry = PresetAt(context, mode, arguments.first());
+    if (entry.standard) {
+        int firstUser = 0;
+        for (const PresetEntry& other : PresetEntries(context.Presets(), mode)) {
+            if (other.standard) {
+                firstUser = other.position + 1;
+            }
+        }
+        throw OperationError(QStringLiteral("preset %1 of %2, %3, is a standard preset and "
+                                            "cannot be removed; user presets start at position %4")
+                                 .arg(entry.position)
+                                 .arg(ModeText(mode), Quoted(entry.preset->name))
+                                 .arg(firstUser));
+    }
+    presetOfItsList(context, mode, arguments.first(), command);
+    const int before = context.Presets().GetAllCapturePresets(mode).size();
+    context.Presets().RemoveCapturePreset(entry.preset);
+    if (context.Presets().GetAllCapturePresets(mode).size() != before - 1) {
+        throw OperationError(QStringLiteral("the preset manager refused to remove preset %1 of %2")
+                                 .arg(entry.position)
+                                 .arg(ModeText(mode)));
+    }
+    context.Commit();
+    if (context.Json()) {
+        PrintJson(context.Out(), QJsonObject{{QStringLiteral("removed"), entry.preset->name},
+                                             {QStringLiteral("mode"), ModeText(mode)},
+                                             {QStringLiteral("position"), entry.position}});
+    } else {
+        context.Out() << "removed " << ModeText(mode) << " preset " << entry.position << ", "
+                      << Quoted(entry.preset->name) << '\n';
+    }
+    return ExitSuccess;
+}
+
+void positionAndMode(QCommandLineParser& parser)
+{
+    parser.addPositionalArgument(QStringLiteral("N"),
+                                 QStringLiteral("The preset's position, as \"presets list\" "
+                                                "shows it (from 0)."));
+    parser.addOption(ModeOption());
+}
+
+const CommandRegistrar listRegistrar({
+    QStringLiteral("presets list"),
+    QStringLiteral("[movie|image]"),
+    QStringLiteral("List the presets of both capture modes or of one: position, name, standard "
+                   "or user, valid or not, modifiers."),
+    [](QCommandLineParser& parser) {
+        parser.addPositionalArgument(QStringLiteral("movie|image"),
+                                     QStringLiteral("Only the list of this capture mode."),
+                                     QStringLiteral("[movie|image]"));
+    },
+    list,
+});
+
+const CommandRegistrar showRegistrar({
+    QStringLiteral("presets show"),
+    QStringLiteral("N --mode movie|image"),
+    QStringLiteral("Show one preset whole: name, modifiers, validity and every capture setting."),
+    positionAndMode,
+    show,
+});
+
+const CommandRegistrar saveRegistrar({
+    QStringLiteral("presets save"),
+    QStringLiteral("NAME --mode movie|image [--fullscreen|--region]"),
+    QStringLiteral("Save the current settings (as \"show\" prints them) as a user preset."),
+    [](QCommandLineParser& parser) {
+        parser.addPositionalArgument(QStringLiteral("NAME"),
+                                     QStringLiteral("The new preset's name, unique in its list."));
+        parser.addOption(ModeOption());
+        parser.addOption(QCommandLineOption(
+            QStringLiteral("fullscreen"),
+            QStringLiteral("The area is the full screen, chosen when the preset is used.")));
+        parser.addOption(QCommandLineOption(
+            QStringLiteral("region"),
+            QStringLiteral("The area is a region selected when the preset is used.")));
+    },
+    save,
+});
+
+const CommandRegistrar markLastRegistrar({
+    QStringLiteral("presets mark-last"),
+    QStringLiteral("N --mode movie|image"),
+    QStringLiteral("Make the \"repeat last\" preset of the mode a copy of preset N."),
+    positionAndMode,
+    markLast,
+});
+
+const CommandRegistrar removeRegistrar({
+    QStringLiteral("presets remove"),
+    QStringLiteral("N --mode movie|image"),
+    QStringLiteral("Remove user preset N; standard presets are refused."),
+    positionAndMode,
+    remove,
+});
+
+}  // namespace
+
+}  // namespace LumoraSettings

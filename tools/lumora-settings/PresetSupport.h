@@ -1,0 +1,61 @@
+#pragma once
+
+// What the presets commands share: the lists with their standard presets
+// told apart, positions and modes from the command line.
+
+#include "model/CaptureMode.h"
+#include "model/CapturePreset.h"
+
+#include <QCommandLineOption>
+#include <QCommandLineParser>
+#include <QJsonObject>
+#include <QString>
+#include <QVector>
+
+#include <memory>
+
+namespace Tavrel {
+namespace Lumora {
+class CapturePresetManager;
+}
+}  // namespace Tavrel
+
+namespace LumoraSettings {
+
+class Context;
+
+struct PresetEntry
+{
+    Tavrel::Lumora::CaptureMode mode = Tavrel::Lumora::CaptureMode::INVALID;
+    int position = -1;
+    std::shared_ptr<Tavrel::Lumora::CapturePreset> preset;
+    /// One of the standard presets (last, fullscreen, region, web page),
+    /// which cannot be removed.
+    bool standard = false;
+};
+
+/// The list of \a mode, in order.
+QVector<PresetEntry> PresetEntries(Tavrel::Lumora::CapturePresetManager& manager,
+                                   Tavrel::Lumora::CaptureMode mode);
+
+/// "movie" or "image" (any case); UsageError naming \a text otherwise.
+Tavrel::Lumora::CaptureMode ParseMode(const QString& text);
+
+/// --mode movie|image.
+QCommandLineOption ModeOption();
+/// The value of --mode, which \a command requires.
+Tavrel::Lumora::CaptureMode RequiredMode(const QCommandLineParser& parser, const QString& command);
+
+/// The preset at the position \a text names. UsageError for a text that is
+/// no position, OperationError (listing the positions there are) for one
+/// the list does not have.
+PresetEntry PresetAt(Context& context, Tavrel::Lumora::CaptureMode mode, const QString& text);
+
+/// "standard" or "user".
+QString KindText(const PresetEntry& entry);
+
+/// One list entry as JSON: mode, position, name, kind, valid, problems,
+/// modifiers.
+QJsonObject EntryJson(const PresetEntry& entry);
+
+}  // namespace LumoraSettings
