@@ -2,6 +2,7 @@
 
 #include "core/Pointers.h"
 #include "platform/Application.h"
+#include "stores/SettingTable_p.h"
 #include "stores/SettingsWrapper.h"
 
 namespace Tavrel {
@@ -10,25 +11,52 @@ namespace Lumora {
 const std::string CaptureAudioSettings::keyAudioQuality = "audio_quality_id";
 
 namespace {
-const std::string keyAudioDeviceUids = "audio_device_uids";
-const QStringList defaultAudioDeviceUids;
-const std::string keySystemAudioEnabled = "system_audio_enabled";
-const bool defaultSystemAudioEnabled = true;
-const std::string keyAudioDeviceEnabled = "audio_device_enabled";
-const bool defaultAudioDeviceEnabled = false;
+
+using Store = CaptureAudioSettings;
+using AudIO::AudioQuality;
+
+struct Table : Internal::SettingTable<Store>
+{
+    Table() : SettingTable("audio") {}
+
+    const Internal::Setting<int> audioQuality =
+        AddEnumeration(Store::keyAudioQuality, Store::defaultAudioQuality,
+                       {AudioQuality::AQ_11_MONO_16BIT, AudioQuality::AQ_11_STEREO_16BIT,
+                        AudioQuality::AQ_22_MONO_16BIT, AudioQuality::AQ_22_STEREO_16BIT,
+                        AudioQuality::AQ_44_MONO_16BIT, AudioQuality::AQ_44_STEREO_16BIT,
+                        AudioQuality::AQ_48_MONO_16BIT, AudioQuality::AQ_48_STEREO_16BIT,
+                        AudioQuality::AQ_96_MONO_16BIT, AudioQuality::AQ_96_STEREO_16BIT},
+                       "sample rate, channels and sample width of recorded audio",
+                       &Store::GetAudioQuality, &Store::SetAudioQuality);
+    const Internal::Setting<QStringList> audioDeviceUids =
+        Add("audio_device_uids", QStringList(),
+            "unique identifiers of the audio input devices to record, in order",
+            &Store::GetAudioDeviceUids, &Store::SetAudioDeviceUids);
+    const Internal::Setting<bool> systemAudioEnabled =
+        Add("system_audio_enabled", true, "whether the sound the system plays is recorded",
+            &Store::IsSystemAudioEnabled, &Store::SetSystemAudioEnabled);
+    const Internal::Setting<bool> audioDeviceEnabled =
+        Add("audio_device_enabled", false, "whether the chosen audio input devices are recorded",
+            &Store::IsAudioDeviceEnabled, &Store::SetAudioDeviceEnabled);
+};
+
 }  // namespace
+
+template <>
+std::vector<StoreSetting<CaptureAudioSettings>> StoreSettingTable<CaptureAudioSettings>()
+{
+    return Table().Rows();
+}
 
 struct CaptureAudioSettings::Impl
 {
-    Impl()
+    explicit Impl(const Table& table = Table())
         : settingsManager(App::GetSettingsManager()),
-          audioQuality(settingsManager.get(), keyAudioQuality,
-                       static_cast<int>(defaultAudioQuality)),
-          audioDeviceUids(settingsManager.get(), keyAudioDeviceUids, defaultAudioDeviceUids),
-          systemAudioEnabled(settingsManager.get(), keySystemAudioEnabled,
-                             defaultSystemAudioEnabled),
-          audioDeviceEnabled(settingsManager.get(), keyAudioDeviceEnabled,
-                             defaultAudioDeviceEnabled)
+          audioQuality(Internal::MakeWrapper(settingsManager.get(), table.audioQuality)),
+          audioDeviceUids(Internal::MakeWrapper(settingsManager.get(), table.audioDeviceUids)),
+          systemAudioEnabled(
+              Internal::MakeWrapper(settingsManager.get(), table.systemAudioEnabled)),
+          audioDeviceEnabled(Internal::MakeWrapper(settingsManager.get(), table.audioDeviceEnabled))
     {
     }
 

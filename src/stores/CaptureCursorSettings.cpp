@@ -2,6 +2,7 @@
 
 #include "core/Pointers.h"
 #include "platform/Application.h"
+#include "stores/SettingTable_p.h"
 #include "stores/SettingsWrapper.h"
 
 #include <QFile>
@@ -20,52 +21,78 @@ QColor rgb(int red, int green, int blue, int alpha)
     return color;
 }
 
-const std::string keyShowCursor = "show_cursor";
-const bool defaultShowCursor = true;
-const std::string keyHighlightCursor = "highlight_cursor";
-const bool defaultHighlightCursor = false;
-const std::string keyHighlightCursorSize = "highlight_cursor_size";
-const int defaultHighlightCursorSize = 60;
-const std::string keyHighlightCursorColor = "highlight_cursor_color";
-const QColor defaultHighlightCursorColor = rgb(154, 189, 222, 200);
-const std::string keyHighlightClicks = "highlight_clicks";
-const bool defaultHighlightClicks = false;
-const std::string keyHighlightClicksColorLeft = "highlight_clicks_color_left";
-const QColor defaultHighlightClicksColorLeft = rgb(255, 0, 0, 255);
-const std::string keyHighlightClicksColorRight = "highlight_clicks_color_right";
-const QColor defaultHighlightClicksColorRight = rgb(0, 0, 255, 255);
-const std::string keyUseClickSounds = "use_click_sounds";
-const bool defaultUseClickSounds = false;
-const std::string keyCustomClickDownSound = "custom_click_down_sound";
-const QString defaultCustomClickDownSound;
-const std::string keyCustomClickDownSoundList = "custom_click_down_sound_list";
-const QStringList defaultCustomClickDownSoundList;
-const std::string keyVolumeSoundClick = "volume_sound_click";
-const int defaultVolumeSoundClick = 100;
+using Store = CaptureCursorSettings;
+using Internal::Setting;
+
+struct Table : Internal::SettingTable<Store>
+{
+    Table() : SettingTable("cursor") {}
+
+    const Setting<bool> showCursor =
+        Add("show_cursor", true, "whether the mouse cursor is drawn in the capture",
+            &Store::IsCursorEnabled, &Store::SetCursorEnabled);
+    const Setting<bool> highlightCursor =
+        Add("highlight_cursor", false, "whether a highlight is drawn around the cursor",
+            &Store::IsCursorHighlightEnabled, &Store::SetCursorHighlightEnabled);
+    const Setting<int> highlightCursorSize =
+        Add("highlight_cursor_size", 60, "size of the cursor highlight, in pixels",
+            &Store::GetCursorHighlightSize, &Store::SetCursorHighlightSize, Range{1.0, false, {}});
+    const Setting<QColor> highlightCursorColor =
+        Add("highlight_cursor_color", rgb(154, 189, 222, 200), "colour of the cursor highlight",
+            &Store::GetCursorHighlightColor, &Store::SetCursorHighlightColor);
+    const Setting<bool> highlightClicks =
+        Add("highlight_clicks", false, "whether mouse clicks are highlighted",
+            &Store::IsClicksHighlightEnabled, &Store::SetClicksHighlightEnabled);
+    const Setting<QColor> highlightClicksColorLeft =
+        Add("highlight_clicks_color_left", rgb(255, 0, 0, 255), "highlight colour of left clicks",
+            &Store::GetLeftClicksHighlightColor, &Store::SetLeftClicksHighlightColor);
+    const Setting<QColor> highlightClicksColorRight =
+        Add("highlight_clicks_color_right", rgb(0, 0, 255, 255), "highlight colour of right clicks",
+            &Store::GetRightClicksHighlightColor, &Store::SetRightClicksHighlightColor);
+    const Setting<bool> useClickSounds =
+        Add("use_click_sounds", false, "whether a sound plays when a mouse button goes down",
+            &Store::IsUseClickSoundsEnabled, &Store::SetUseClickSounds);
+    const Setting<QString> customClickDownSound = Add(
+        "custom_click_down_sound", QString(), "file of the click sound; none for the built-in one",
+        &Store::GetCustomClickDownSound, &Store::SetCustomClickDownSound);
+    const Setting<QStringList> customClickDownSoundList =
+        Add("custom_click_down_sound_list", QStringList(),
+            "the user's click sound files; files that are gone are dropped when the store is made",
+            &Store::GetCustomClickDownSoundList, &Store::SetCustomClickDownSoundList);
+    const Setting<int> volumeSoundClick =
+        Add("volume_sound_click", 100, "volume of the click sound, in percent",
+            &Store::GetVolumeClick, &Store::SetVolumeClick, Range{0.0, false, {}});
+};
 
 }  // namespace
 
+template <>
+std::vector<StoreSetting<CaptureCursorSettings>> StoreSettingTable<CaptureCursorSettings>()
+{
+    return Table().Rows();
+}
+
 struct CaptureCursorSettings::Impl
 {
-    Impl()
+    explicit Impl(const Table& table = Table())
         : settingsManager(App::GetSettingsManager()),
-          showCursor(settingsManager.get(), keyShowCursor, defaultShowCursor),
-          highlightCursor(settingsManager.get(), keyHighlightCursor, defaultHighlightCursor),
-          highlightCursorSize(settingsManager.get(), keyHighlightCursorSize,
-                              defaultHighlightCursorSize),
-          highlightCursorColor(settingsManager.get(), keyHighlightCursorColor,
-                               defaultHighlightCursorColor),
-          highlightClicks(settingsManager.get(), keyHighlightClicks, defaultHighlightClicks),
-          highlightClicksColorLeft(settingsManager.get(), keyHighlightClicksColorLeft,
-                                   defaultHighlightClicksColorLeft),
-          highlightClicksColorRight(settingsManager.get(), keyHighlightClicksColorRight,
-                                    defaultHighlightClicksColorRight),
-          useClickSounds(settingsManager.get(), keyUseClickSounds, defaultUseClickSounds),
-          customClickDownSound(settingsManager.get(), keyCustomClickDownSound,
-                               defaultCustomClickDownSound),
-          customClickDownSoundList(settingsManager.get(), keyCustomClickDownSoundList,
-                                   defaultCustomClickDownSoundList),
-          volumeSoundClick(settingsManager.get(), keyVolumeSoundClick, defaultVolumeSoundClick)
+          showCursor(Internal::MakeWrapper(settingsManager.get(), table.showCursor)),
+          highlightCursor(Internal::MakeWrapper(settingsManager.get(), table.highlightCursor)),
+          highlightCursorSize(
+              Internal::MakeWrapper(settingsManager.get(), table.highlightCursorSize)),
+          highlightCursorColor(
+              Internal::MakeWrapper(settingsManager.get(), table.highlightCursorColor)),
+          highlightClicks(Internal::MakeWrapper(settingsManager.get(), table.highlightClicks)),
+          highlightClicksColorLeft(
+              Internal::MakeWrapper(settingsManager.get(), table.highlightClicksColorLeft)),
+          highlightClicksColorRight(
+              Internal::MakeWrapper(settingsManager.get(), table.highlightClicksColorRight)),
+          useClickSounds(Internal::MakeWrapper(settingsManager.get(), table.useClickSounds)),
+          customClickDownSound(
+              Internal::MakeWrapper(settingsManager.get(), table.customClickDownSound)),
+          customClickDownSoundList(
+              Internal::MakeWrapper(settingsManager.get(), table.customClickDownSoundList)),
+          volumeSoundClick(Internal::MakeWrapper(settingsManager.get(), table.volumeSoundClick))
     {
         ReloadCustomClickDownSoundList();
     }
@@ -236,16 +263,16 @@ void CaptureCursorSettings::SetVolumeClick(int volume)
 void CaptureCursorSettings::ResetCursorEffectsSettingsToDefaults()
 {
     // The click volume is deliberately left out: it keeps the user's level.
-    SetCursorEnabled(defaultShowCursor);
-    SetCursorHighlightEnabled(defaultHighlightCursor);
-    SetCursorHighlightSize(defaultHighlightCursorSize);
-    SetCursorHighlightColor(defaultHighlightCursorColor);
-    SetClicksHighlightEnabled(defaultHighlightClicks);
-    SetLeftClicksHighlightColor(defaultHighlightClicksColorLeft);
-    SetRightClicksHighlightColor(defaultHighlightClicksColorRight);
-    SetUseClickSounds(defaultUseClickSounds);
-    SetCustomClickDownSound(defaultCustomClickDownSound);
-    SetCustomClickDownSoundList(defaultCustomClickDownSoundList);
+    SetCursorEnabled(impl->showCursor.getDefault());
+    SetCursorHighlightEnabled(impl->highlightCursor.getDefault());
+    SetCursorHighlightSize(impl->highlightCursorSize.getDefault());
+    SetCursorHighlightColor(impl->highlightCursorColor.getDefault());
+    SetClicksHighlightEnabled(impl->highlightClicks.getDefault());
+    SetLeftClicksHighlightColor(impl->highlightClicksColorLeft.getDefault());
+    SetRightClicksHighlightColor(impl->highlightClicksColorRight.getDefault());
+    SetUseClickSounds(impl->useClickSounds.getDefault());
+    SetCustomClickDownSound(impl->customClickDownSound.getDefault());
+    SetCustomClickDownSoundList(impl->customClickDownSoundList.getDefault());
 }
 
 }  // namespace Lumora

@@ -2,21 +2,41 @@
 
 #include "core/Pointers.h"
 #include "platform/Application.h"
+#include "stores/SettingTable_p.h"
 #include "stores/SettingsWrapper.h"
 
 namespace Tavrel {
 namespace Lumora {
 
 namespace {
-const std::string keyStreamsWriteMode = "capture/stream_write_mode";
+
+using Store = CaptureGeneralSettings;
+
+struct Table : Internal::SettingTable<Store>
+{
+    Table() : SettingTable("general") {}
+
+    // The only store key with a "capture/" prefix.
+    const Internal::Setting<int> streamsWriteMode = AddNumbered(
+        "capture/stream_write_mode", Store::StreamsWriteMode::DEFAULT,
+        "how recorded streams are written; 0 is the default way, other numbers belong to the "
+        "capture engine",
+        &Store::GetStreamsWriteMode, &Store::SetStreamsWriteMode);
+};
+
 }  // namespace
+
+template <>
+std::vector<StoreSetting<CaptureGeneralSettings>> StoreSettingTable<CaptureGeneralSettings>()
+{
+    return Table().Rows();
+}
 
 struct CaptureGeneralSettings::Impl
 {
-    Impl()
+    explicit Impl(const Table& table = Table())
         : settingsManager(App::GetSettingsManager()),
-          streamsWriteMode(settingsManager.get(), keyStreamsWriteMode,
-                           static_cast<int>(StreamsWriteMode::DEFAULT))
+          streamsWriteMode(Internal::MakeWrapper(settingsManager.get(), table.streamsWriteMode))
     {
     }
 

@@ -3,6 +3,7 @@
 #include "core/Pointers.h"
 #include "platform/Application.h"
 #include "platform/CaptureUtils.h"
+#include "stores/SettingTable_p.h"
 #include "stores/SettingsWrapper.h"
 
 namespace Tavrel {
@@ -10,21 +11,50 @@ namespace Lumora {
 
 namespace {
 
-// Written by older versions; only read to carry it over, then cleared.
-const std::string keyRecordKeystrokes = "record_keystrokes";
-const bool defaultRecordKeystrokes = false;
-const std::string keyTypeRecordKeystrokes = "type_record_keystrokes";
-const int defaultTypeRecordKeystrokes = static_cast<int>(TypeRecordKeystrokes::CAPTURE_DISABLED);
+using Store = CaptureKeyboardSettings;
+
+QString RefusalWithoutPermission(const QVariant& value)
+{
+    if (value.toInt() != static_cast<int>(TypeRecordKeystrokes::CAPTURE_DISABLED) &&
+        !IsAccessibilityEventsAccessGranted()) {
+        return QStringLiteral(
+            "the operating system does not let the application observe input events; recording "
+            "keystrokes needs that permission (it has been asked for)");
+    }
+    return QString();
+}
+
+struct Table : Internal::SettingTable<Store>
+{
+    Table() : SettingTable("keyboard") { CarryOver(recordKeystrokes, typeRecordKeystrokes); }
+
+    // Written by older versions; only read to carry it over, then cleared.
+    const Internal::Setting<bool> recordKeystrokes =
+        AddCarriedOver("record_keystrokes", false, "whether keystrokes were recorded");
+    const Internal::Setting<int> typeRecordKeystrokes = AddEnumeration(
+        "type_record_keystrokes", TypeRecordKeystrokes::CAPTURE_DISABLED,
+        {TypeRecordKeystrokes::CAPTURE_DISABLED, TypeRecordKeystrokes::CAPTURE_ALL_KEYSTROKES,
+         TypeRecordKeystrokes::CAPTURE_HOTKEYS},
+        "which keystrokes are recorded; reads as CAPTURE_DISABLED while the operating system "
+        "withholds the permission to observe input events",
+        &Store::GetTypeRecordKeystrokes, &Store::SetTypeRecordKeystrokes, RefusalWithoutPermission);
+};
 
 }  // namespace
 
+template <>
+std::vector<StoreSetting<CaptureKeyboardSettings>> StoreSettingTable<CaptureKeyboardSettings>()
+{
+    return Table().Rows();
+}
+
 struct CaptureKeyboardSettings::Impl
 {
-    Impl()
+    explicit Impl(const Table& table = Table())
         : settingsManager(App::GetSettingsManager()),
-          recordKeystrokes(settingsManager.get(), keyRecordKeystrokes, defaultRecordKeystrokes),
-          typeRecordKeystrokes(settingsManager.get(), keyTypeRecordKeystrokes,
-                               defaultTypeRecordKeystrokes)
+          recordKeystrokes(Internal::MakeWrapper(settingsManager.get(), table.recordKeystrokes)),
+          typeRecordKeystrokes(
+              Internal::MakeWrapper(settingsManager.get(), table.typeRecordKeystrokes))
     {
     }
 

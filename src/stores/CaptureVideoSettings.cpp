@@ -3,6 +3,7 @@
 #include "core/Pointers.h"
 #include "platform/Application.h"
 #include "platform/CaptureUtils.h"
+#include "stores/SettingTable_p.h"
 #include "stores/SettingsWrapper.h"
 
 namespace Tavrel {
@@ -14,22 +15,8 @@ const std::string CaptureVideoSettings::keyFrameSize = "frame_size_id";
 
 namespace {
 
-const std::string keyDesktopCompositionNeedDisabled = "desktop_composition_need_disabled";
-const std::string keyVideoCaptureMethod = "video_capture_method";
-const int defaultVideoCaptureMethod = static_cast<int>(VideoCaptureMethod::DEFAULT);
-// Written by older versions; only read to carry it over into the capture method.
-const std::string keyUseDirectXForCapturing = "use_directX_for_capturing";
-const bool defaultUseDirectXForCapturing = false;
-const std::string keyUserCaptureSelectedArea = "user_capture_selected_area";
-const QRect defaultUserCaptureSelectedArea;
-const std::string keyLastDesktopScreens = "last_desktop_screens";
-const QList<QRect> defaultLastDesktopScreens;
-const std::string keyEnableCapturedKeyTranslation = "enable_captured_key_translation";
-const bool defaultEnableCapturedKeyTranslation = false;
-const std::string keyUserCaptureDeviceUid = "user_capture_device_uid";
-const std::string defaultUID;
-const std::string keyUserCaptureDeviceType = "user_capture_device_type";
-const int defaultUserCaptureDeviceType = static_cast<int>(DeviceTypeId::DEFAULT);
+using Store = CaptureVideoSettings;
+using Internal::Setting;
 
 // Vista and 7 grab the screen slowly while desktop composition runs; from 8
 // on composition cannot be turned off anyway.
@@ -38,31 +25,87 @@ bool desktopCompositionNeedDisabledByDefault()
     return IsWinVistaOrNewer() && !IsWin8OrNewer();
 }
 
+struct Table : Internal::SettingTable<Store>
+{
+    Table() : SettingTable("video") { CarryOver(useDirectXForCapturing, videoCaptureMethod); }
+
+    const Setting<int> videoCodecId =
+        AddEnumeration(Store::keyVideoCodecId, Store::defaultVideoCodecId,
+                       {VideoCodecId::INVALID, VideoCodecId::H264, VideoCodecId::MJPEG},
+                       "video codec of recordings; INVALID means none is chosen",
+                       &Store::GetVideoCodecId, &Store::SetVideoCodecId);
+    const Setting<double> frameRate =
+        Add(Store::keyFrameRate, Store::defaultFrameRate, "frames per second of recordings",
+            &Store::GetFrameRate, &Store::SetFrameRate, Range{0.0, true, {}});
+    const Setting<int> frameSize =
+        AddEnumeration(Store::keyFrameSize, Store::defaultFrameSize,
+                       {FrameSizeId::ORIGIN, FrameSizeId::HALF, FrameSizeId::QUARTER},
+                       "output frame size relative to the captured area", &Store::GetFrameSizeId,
+                       &Store::SetFrameSizeId);
+    const Setting<bool> desktopCompositionNeedDisabled =
+        Add("desktop_composition_need_disabled", desktopCompositionNeedDisabledByDefault(),
+            "whether desktop composition is turned off while capturing; by default only on "
+            "Windows Vista and 7",
+            &Store::IsDesktopCompositionNeedDisabled, &Store::SetDesktopCompositionNeedDisabled);
+    const Setting<int> videoCaptureMethod = AddEnumeration(
+        "video_capture_method", VideoCaptureMethod::DEFAULT,
+        {VideoCaptureMethod::DEFAULT, VideoCaptureMethod::DIRECTX, VideoCaptureMethod::GDI},
+        "how the screen is grabbed", &Store::GetVideoCaptureMethod, &Store::SetVideoCaptureMethod);
+    // Written by older versions; only read to carry it over into the capture method.
+    const Setting<bool> useDirectXForCapturing = AddCarriedOver(
+        "use_directX_for_capturing", false, "whether the screen was grabbed with DirectX");
+    const Setting<QRect> userCaptureSelectedArea =
+        Add("user_capture_selected_area", QRect(),
+            "the screen area the user selected for capture; the null rectangle when none",
+            &Store::GetUserCaptureSelectedArea, &Store::SetUserCaptureSelectedArea);
+    const Setting<QList<QRect>> lastDesktopScreens =
+        Add("last_desktop_screens", QList<QRect>(), "the desktop screens at the last capture",
+            &Store::GetLastDesktopScreens, &Store::SetLastDesktopScreens);
+    const Setting<bool> enableCapturedKeyTranslation =
+        Add("enable_captured_key_translation", false, "whether recorded keystrokes are translated",
+            &Store::IsEnabledCapturedKeyTranslation, &Store::SetEnableCapturedKeyTranslation);
+    const Setting<std::string> userCaptureDeviceUid =
+        Add("user_capture_device_uid", std::string(),
+            "unique identifier of the chosen capture device; empty for none",
+            &Store::GetCaptureDeviceUid, &Store::SetCaptureDeviceUid);
+    const Setting<int> userCaptureDeviceType = AddNumbered(
+        "user_capture_device_type", DeviceTypeId::DEFAULT,
+        "type of the chosen capture device; 0 is the default, other numbers belong to the "
+        "capture engine",
+        &Store::GetCaptureDeviceType, &Store::SetCaptureDeviceType);
+};
+
 }  // namespace
+
+template <>
+std::vector<StoreSetting<CaptureVideoSettings>> StoreSettingTable<CaptureVideoSettings>()
+{
+    return Table().Rows();
+}
 
 struct CaptureVideoSettings::Impl
 {
-    Impl()
+    explicit Impl(const Table& table = Table())
         : settingsManager(App::GetSettingsManager()),
-          videoCodecId(settingsManager.get(), keyVideoCodecId,
-                       static_cast<int>(defaultVideoCodecId)),
-          frameRate(settingsManager.get(), keyFrameRate, defaultFrameRate),
-          frameSize(settingsManager.get(), keyFrameSize, static_cast<int>(defaultFrameSize)),
-          desktopCompositionNeedDisabled(settingsManager.get(), keyDesktopCompositionNeedDisabled,
-                                         desktopCompositionNeedDisabledByDefault()),
-          videoCaptureMethod(settingsManager.get(), keyVideoCaptureMethod,
-                             defaultVideoCaptureMethod),
-          useDirectXForCapturing(settingsManager.get(), keyUseDirectXForCapturing,
-                                 defaultUseDirectXForCapturing),
-          userCaptureSelectedArea(settingsManager.get(), keyUserCaptureSelectedArea,
-                                  defaultUserCaptureSelectedArea),
-          lastDesktopScreens(settingsManager.get(), keyLastDesktopScreens,
-                             defaultLastDesktopScreens),
-          enableCapturedKeyTranslation(settingsManager.get(), keyEnableCapturedKeyTranslation,
-                                       defaultEnableCapturedKeyTranslation),
-          userCaptureDeviceUid(settingsManager.get(), keyUserCaptureDeviceUid, defaultUID),
-          userCaptureDeviceType(settingsManager.get(), keyUserCaptureDeviceType,
-                                defaultUserCaptureDeviceType)
+          videoCodecId(Internal::MakeWrapper(settingsManager.get(), table.videoCodecId)),
+          frameRate(Internal::MakeWrapper(settingsManager.get(), table.frameRate)),
+          frameSize(Internal::MakeWrapper(settingsManager.get(), table.frameSize)),
+          desktopCompositionNeedDisabled(
+              Internal::MakeWrapper(settingsManager.get(), table.desktopCompositionNeedDisabled)),
+          videoCaptureMethod(
+              Internal::MakeWrapper(settingsManager.get(), table.videoCaptureMethod)),
+          useDirectXForCapturing(
+              Internal::MakeWrapper(settingsManager.get(), table.useDirectXForCapturing)),
+          userCaptureSelectedArea(
+              Internal::MakeWrapper(settingsManager.get(), table.userCaptureSelectedArea)),
+          lastDesktopScreens(
+              Internal::MakeWrapper(settingsManager.get(), table.lastDesktopScreens)),
+          enableCapturedKeyTranslation(
+              Internal::MakeWrapper(settingsManager.get(), table.enableCapturedKeyTranslation)),
+          userCaptureDeviceUid(
+              Internal::MakeWrapper(settingsManager.get(), table.userCaptureDeviceUid)),
+          userCaptureDeviceType(
+              Internal::MakeWrapper(settingsManager.get(), table.userCaptureDeviceType))
     {
     }
 

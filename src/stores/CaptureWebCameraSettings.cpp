@@ -2,6 +2,7 @@
 
 #include "core/Pointers.h"
 #include "platform/Application.h"
+#include "stores/SettingTable_p.h"
 #include "stores/SettingsWrapper.h"
 
 namespace Tavrel {
@@ -9,34 +10,60 @@ namespace Lumora {
 
 namespace {
 
-const std::string keyWebCameraDeviceUid = "web_camera_device_uid";
-const std::string defaultUID;
-const std::string keyWebCameraFrameRate = "web_camera_frame_rate";
-const double defaultWebCameraFrameRate = 0.0;
-const std::string keyWebCameraOutputFrameSize = "web_camera_output_frame_size";
-const QSize defaultWebCameraOutputFrameSize(160, 160);
-const std::string keyWebCameraPosition = "web_camera_position";
-const int defaultWebCameraPosition = static_cast<int>(PIPWebCamPos::BOTTOM_RIGHT);
-const std::string keyWebCameraResultPipSize = "web_camera_result_pip_size";
-const int defaultWebCameraResultPipSize = 20;
-const std::string keyWebCameraEnabled = "web_camera_enabled";
-const bool defaultWebCameraEnabled = false;
+using Store = CaptureWebCameraSettings;
+using Internal::Setting;
+
+struct Table : Internal::SettingTable<Store>
+{
+    Table() : SettingTable("web_camera") {}
+
+    const Setting<std::string> webCameraDeviceUid =
+        Add("web_camera_device_uid", std::string(),
+            "unique identifier of the chosen web camera; empty for none", &Store::GetWebCameraUid,
+            &Store::SetWebCameraUid);
+    const Setting<double> webCameraFrameRate =
+        Add("web_camera_frame_rate", 0.0, "frames per second of the web camera",
+            &Store::GetFrameRate, &Store::SetFrameRate, Range{0.0, false, {}});
+    const Setting<QSize> webCameraOutputFrameSize =
+        Add("web_camera_output_frame_size", QSize(160, 160),
+            "resolution at which the web camera is captured", &Store::GetOutputFrameSize,
+            &Store::SetOutputFrameSize);
+    const Setting<int> webCameraPosition =
+        AddEnumeration("web_camera_position", PIPWebCamPos::BOTTOM_RIGHT,
+                       {PIPWebCamPos::TOP_RIGHT, PIPWebCamPos::BOTTOM_RIGHT,
+                        PIPWebCamPos::BOTTOM_LEFT, PIPWebCamPos::TOP_LEFT},
+                       "corner of the picture-in-picture web-camera overlay",
+                       &Store::GetWebCameraPosition, &Store::SetCameraPosition);
+    const Setting<int> webCameraResultPipSize =
+        Add("web_camera_result_pip_size", 20, "size of the web-camera overlay, in percent",
+            &Store::GetResultPiPSize, &Store::SetResultPiPSize, Range{1.0, false, {}});
+    const Setting<bool> webCameraEnabled =
+        Add("web_camera_enabled", false, "whether the web-camera overlay is recorded",
+            &Store::IsWebCameraEnabled, &Store::SetWebCameraEnabled);
+};
 
 }  // namespace
 
+template <>
+std::vector<StoreSetting<CaptureWebCameraSettings>> StoreSettingTable<CaptureWebCameraSettings>()
+{
+    return Table().Rows();
+}
+
 struct CaptureWebCameraSettings::Impl
 {
-    Impl()
+    explicit Impl(const Table& table = Table())
         : settingsManager(App::GetSettingsManager()),
-          webCameraDeviceUid(settingsManager.get(), keyWebCameraDeviceUid, defaultUID),
-          webCameraFrameRate(settingsManager.get(), keyWebCameraFrameRate,
-                             defaultWebCameraFrameRate),
-          webCameraOutputFrameSize(settingsManager.get(), keyWebCameraOutputFrameSize,
-                                   defaultWebCameraOutputFrameSize),
-          webCameraPosition(settingsManager.get(), keyWebCameraPosition, defaultWebCameraPosition),
-          webCameraResultPipSize(settingsManager.get(), keyWebCameraResultPipSize,
-                                 defaultWebCameraResultPipSize),
-          webCameraEnabled(settingsManager.get(), keyWebCameraEnabled, defaultWebCameraEnabled)
+          webCameraDeviceUid(
+              Internal::MakeWrapper(settingsManager.get(), table.webCameraDeviceUid)),
+          webCameraFrameRate(
+              Internal::MakeWrapper(settingsManager.get(), table.webCameraFrameRate)),
+          webCameraOutputFrameSize(
+              Internal::MakeWrapper(settingsManager.get(), table.webCameraOutputFrameSize)),
+          webCameraPosition(Internal::MakeWrapper(settingsManager.get(), table.webCameraPosition)),
+          webCameraResultPipSize(
+              Internal::MakeWrapper(settingsManager.get(), table.webCameraResultPipSize)),
+          webCameraEnabled(Internal::MakeWrapper(settingsManager.get(), table.webCameraEnabled))
     {
     }
 

@@ -1,0 +1,211 @@
+#include "stores/StoredSetting.h"
+
+#include "model/StoredColor_p.h"
+#include "stores/SettingTable_p.h"
+#include "stores/SettingsWrapper.h"
+
+#include <boost/throw_exception.hpp>
+
+#include <optional>
+#include <stdexcept>
+#include <type_traits>
+#include <vector>
+
+namespace Tavrel {
+namespace Lumora {
+
+namespace {
+
+using Bytes = std::vector<unsigned char>;
+using Type = SettingDeclaration::Type;
+using Storage = SettingDeclaration::Storage;
+
+template <class T>
+struct Tag
+{
+    using type = T;
+};
+
+/// Calls \a f with the Tag of the C++ type the setting is stored as.
+template <class F>
+auto WithStoredType(const SettingDeclaration& declaration, F&& f)
+{
+    switch (declaration.GetType()) {
+        case Type::BOOL:
+            return f(Tag<bool>());
+        case Type::INT:
+        case Type::ENUMERATION:
+            return f(Tag<int>());
+        case Type::DOUBLE:
+            return f(Tag<double>());
+        case Type::STRING:
+            if (declaration.GetStorage() == Storage::STRING) {
+                return f(Tag<std::string>());
+            }
+            return f(Tag<QString>());
+        case Type::STRING_LIST:
+            return f(Tag<QStringList>());
+        case Type::COLOR:
+            return f(Tag<QColor>());
+        case Type::RECT:
+            return f(Tag<QRect>());
+        case Type::RECT_LIST:
+            return f(Tag<QList<QRect>>());
+        case Type::SIZE:
+            return f(Tag<QSize>());
+    }
+    return f(Tag<bool>());
+}
+
+template <class T>
+constexpr bool isDirect = std::is_same<T, bool>::value || std::is_same<T, int>::value ||
+                          std::is_same<T, double>::value || std::is_same<T, std::string>::value;
+
+/// Two different values of T, to tell a stored value from a getter's
+/// default.
+template <class T>
+std::pair<T, T> Probes();
+template <>
+std::pair<bool, bool> Probes()
+{
+    return {false, true};
+}
+template <>
+std::pair<int, int> Probes()
+{
+    return {0, 1};
+}
+template <>
+std::pair<double, double> Probes()
+{
+    return {0.0, 1.0};
+}
+template <>
+std::pair<std::string, std::string> Probes()
+{
+    return {"0", "1"};
+}
+template <>
+std::pair<Bytes, Bytes> Probes()
+{
+    return {Bytes{0}, Bytes{1}};
+}
+
+/// The value of kind T stored under \a key, if there is one.
+template <class T>
+std::optional<T> Stored(const App::ISettingsManager& manager, const std::string& key)
+{
+    const auto probes = Probes<T>();
+    T value = App::Detail::SettingsAccess<T>::get(manager, key, probes.first);
+    if (!(value == probes.first)) {
+        return value;
+    }
+    value = App::Detail::SettingsAccess<T>::get(manager, key, probes.second);
+    if (!(value == probes.second)) {
+        return value;
+    }
+    return std::nullopt;
+}
+
+template <class T>
+bool HoldsKind(const App::ISettingsManager& manager, const std::string& key)
+{
+    if constexpr (isDirect<T>) {
+        return Stored<T>(manager, key).has_value();
+    } else {
+        return Stored<Bytes>(manager, key).has_value();
+    }
+}
+
+template <class T>
+QVariant Decodable(const App::ISettingsManager& manager, const std::string& key)
+{
+    using Traits = Internal::SettingTraits<T>;
+    if constexpr (isDirect<T>) {
+        const std::optional<T> value = Stored<T>(manager, key);
+        return value ? Traits::ToVariant(*value) : QVariant();
+    } else {
+        const std::optional<Bytes> bytes = Stored<Bytes>(manager, key);
+        if (!bytes) {
+            return QVariant();
+        }
+        using Converter = typename App::Detail::SettingsConverter<T>::type;
+        if constexpr (std::is_same<T, QColor>::value) {
+            // QColor takes any color model number; one it does not have is
+            // undefined behaviour once the colour is used.
+            if (!Internal::IsUsableColorBytes(App::ByteArrayConverter<QByteArray>()(*bytes),
+                                              QDataStream::BigEndian)) {
+                return QVariant();
+            }
+        }
+        const Converter converter;
+        const T value = converter(*bytes);
+        if (converter(value) != *bytes) {
+            return QVariant();
+        }
+        return Traits::ToVariant(value);
+    }
+}
+
+}  // namespace
+
+QVariant ReadStoredSetting(const App::ISettingsManager& manager,
+                           const SettingDeclaration& declaration)
+{
+    return WithStoredType(declaration, [&](auto tag) {
+        using T = typename decltype(tag)::type;
+        using Traits = Internal::SettingTraits<T>;
+        const T defaultValue = Traits::FromVariant(declaration.Default());
+        return Traits::ToVariant(
+            App::Detail::SettingsAccess<T>::get(manager, declaration.Key(), defaultValue));
+    });
+}
+
+QVariant ReadDecodableStoredSetting(const App::ISettingsManager& manager,
+                                    const SettingDeclaration& declaration)
+{
+    return WithStoredType(declaration, [&](auto tag) {
+        using T = typename decltype(tag)::type;
+        return Decodable<T>(manager, declaration.Key());
+    });
+}
+
+bool HoldsStoredKind(const App::ISettingsManager& manager, const SettingDeclaration& declaration)
+{
+    return WithStoredType(declaration, [&](auto tag) {
+        using T = typename decltype(tag)::type;
+        return HoldsKind<T>(manager, declaration.Key());
+    });
+}
+
+bool HoldsAnyValue(const App::ISettingsManager& manager, const std::string& key)
+{
+    return Stored<bool>(manager, key) || Stored<int>(manager, key) ||
+           Stored<double>(manager, key) || Stored<std::string>(manager, key) ||
+           Stored<Bytes>(manager, key);
+}
+
+void WriteStoredSetting(App::ISettingsManager& manager, const SettingDeclaration& declaration,
+                        const QVariant& value)
+{
+    SettingDeclaration anyValue = declaration;
+    anyValue.SetRange({});
+    // Accepts() checks the variant's type; an enumeration's numbers are not
+    // examined here, so that any stored number can be written back.
+    if (declaration.GetType() == Type::ENUMERATION) {
+        anyValue.SetEnumerators({{value.toInt(), QString()}});
+    }
+    if (!anyValue.Accepts(value)) {
+        BOOST_THROW_EXCEPTION(std::invalid_argument(
+            "Cannot store setting \"" + declaration.Key() + "\": the value is not a " +
+            SettingDeclaration::TypeName(declaration.GetType()).toStdString()));
+    }
+    WithStoredType(declaration, [&](auto tag) {
+        using T = typename decltype(tag)::type;
+        using Traits = Internal::SettingTraits<T>;
+        App::Detail::SettingsAccess<T>::set(manager, declaration.Key(), Traits::FromVariant(value));
+    });
+}
+
+}  // namespace Lumora
+}  // namespace Tavrel
