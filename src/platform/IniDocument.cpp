@@ -714,6 +714,35 @@ QStringList Document::Keys() const
     return keys;
 }
 
+namespace {
+
+bool sameValue(const Value& a, const Value& b)
+{
+    return a.kind == b.kind && a.text == b.text && a.bytes == b.bytes && a.items == b.items;
+}
+
+}  // namespace
+
+QStringList Document::ChangedKeys(const Document& other) const
+{
+    QStringList changed;
+    for (const QString& key : Keys()) {
+        Value mine;
+        Value theirs;
+        Find(key, &mine);
+        if (!other.Find(key, &theirs) || !sameValue(mine, theirs)) {
+            changed << key;
+        }
+    }
+    for (const QString& key : other.Keys()) {
+        if (!index.contains(key)) {
+            changed << key;
+        }
+    }
+    changed.removeDuplicates();
+    return changed;
+}
+
 bool Document::SameContent(const Document& other) const
 {
     if (index.size() != other.index.size()) {
@@ -725,8 +754,7 @@ bool Document::SameContent(const Document& other) const
         if (!Find(it.key(), &mine) || !other.Find(it.key(), &theirs)) {
             return false;
         }
-        if (mine.kind != theirs.kind || mine.text != theirs.text || mine.bytes != theirs.bytes ||
-            mine.items != theirs.items) {
+        if (!sameValue(mine, theirs)) {
             return false;
         }
     }

@@ -69,6 +69,9 @@ public:
 
     /// Whether both documents hold the same keys with the same values.
     bool SameContent(const Document& other) const;
+    /// The keys whose values differ between the documents, and those only
+    /// one of them holds.
+    QStringList ChangedKeys(const Document& other) const;
 
 private:
     struct Entry

@@ -5,7 +5,10 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QFileInfo>
+#include <QFileSystemWatcher>
 #include <QMap>
+#include <QTimer>
 #include <QVariant>
 
 #include <boost/throw_exception.hpp>
@@ -15,6 +18,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <map>
 #include <optional>
 
 namespace Tavrel {
@@ -233,6 +237,16 @@ struct QSettingsManager::Impl
     bool unreadableLogged = false;
     std::chrono::milliseconds lockTimeout{5000};
 
+    // Watching the file for other processes' changes, once someone listens.
+    void startWatching();
+    void scheduleReload();
+    void reload();
+    std::map<int, Listener> listeners;
+    int nextListenerId = 1;
+    std::unique_ptr<QFileSystemWatcher> watcher;
+    bool reloadScheduled = false;
+    bool reloadAfterBatch = false;
+
     int batchDepth = 0;
     std::optional<Ini::Document> batchView;
     QMap<QString, QByteArray> batchChanges;
@@ -358,6 +372,91 @@ void QSettingsManager::Impl::keepCopyOfFile(const std::string& key)
         QStringLiteral("the file has %1, which a rewrite drops, and no free name for a copy of "
                        "it is left beside it")
             .arg(reasons)));
+}
+
+void QSettingsManager::Impl::startWatching()
+{
+    if (watcher) {
+        return;
+    }
+    watcher = std::make_unique<QFileSystemWatcher>();
+    QObject::connect(watcher.get(), &QFileSystemWatcher::fileChanged, watcher.get(),
+                     [this] { scheduleReload(); });
+    QObject::connect(watcher.get(), &QFileSystemWatcher::directoryChanged, watcher.get(),
+                     [this] { scheduleReload(); });
+    // The folder shows a file replaced by a rename, deleted or created; the
+    // file itself shows writes in place.
+    const QString folder = QFileInfo(path).absolutePath();
+    if (QFileInfo(folder).isDir()) {
+        watcher->addPath(folder);
+    }
+    if (QFileInfo(path).isFile()) {
+        watcher->addPath(path);
+    }
+}
+
+void QSettingsManager::Impl::scheduleReload()
+{
+    if (reloadScheduled) {
+        return;
+    }
+    reloadScheduled = true;
+    // Several events of one save (a temporary file, the rename, a deleted
+    // and recreated file) make one reload.
+    QTimer::singleShot(50, watcher.get(), [this] {
+        reloadScheduled = false;
+        reload();
+    });
+}
+
+void QSettingsManager::Impl::reload()
+{
+    if (batchDepth > 0) {
+        reloadAfterBatch = true;  // the batch's save merges the file anyway
+        return;
+    }
+    if (QFileInfo(path).isFile() && !watcher->files().contains(path)) {
+        watcher->addPath(path);  // a replaced file is a new one to watch
+    }
+    if (SettingsFile::Stat(path) == identity && unreadableReason.isEmpty()) {
+        return;  // our own save, or nothing that changed the content
+    }
+    Ini::Document fresh;
+    SettingsFile::Contents contents;
+    try {
+        contents = SettingsFile::Read(path);
+        fresh = Ini::Document::Parse(contents.data);
+    } catch (const SettingsFile::Error& error) {
+        // What was read before stays; writes refuse until the file reads.
+        unreadableReason = error.reason;
+        if (!unreadableLogged) {
+            unreadableLogged = true;
+            qWarning(
+                "Cannot read the settings file \"%s\" (%s): it is not written over until "
+                "it can be read",
+                qUtf8Printable(path), qUtf8Printable(error.reason));
+        }
+        return;
+    }
+    const QStringList changed = document.ChangedKeys(fresh);
+    document = std::move(fresh);
+    fileBytes = std::move(contents.data);
+    identity = contents.identity;
+    unreadableReason.clear();
+    if (changed.isEmpty()) {
+        return;
+    }
+    std::vector<std::string> keys;
+    for (const QString& key : changed) {
+        keys.push_back(key.toStdString());
+    }
+    // A listener may add or remove listeners.
+    const std::map<int, Listener> current = listeners;
+    for (const auto& entry : current) {
+        if (listeners.count(entry.first)) {
+            entry.second(keys);
+        }
+    }
 }
 
 void QSettingsManager::Impl::write(const std::string& key, const QByteArray& encodedValue)
@@ -547,6 +646,10 @@ void QSettingsManager::CommitBatch()
     impl->batchChanges.clear();
     impl->batchKeys.clear();
     impl->batchView.reset();
+    if (impl->reloadAfterBatch) {
+        impl->reloadAfterBatch = false;
+        impl->scheduleReload();
+    }
     if (!changes.isEmpty()) {
         impl->save(changes, keys);
     }
@@ -560,6 +663,19 @@ void QSettingsManager::AbandonBatch()
     impl->batchChanges.clear();
     impl->batchKeys.clear();
     impl->batchView.reset();
+}
+
+int QSettingsManager::AddChangeListener(Listener listener)
+{
+    impl->startWatching();
+    const int id = impl->nextListenerId++;
+    impl->listeners.emplace(id, std::move(listener));
+    return id;
+}
+
+void QSettingsManager::RemoveChangeListener(int id)
+{
+    impl->listeners.erase(id);
 }
 
 std::chrono::milliseconds QSettingsManager::LockTimeout() const

@@ -1,7 +1,8 @@
 #pragma once
 
 #include "LumoraExport.h"
-#include "platform/SettingsBatch.h"
+#include "platform/ISettingsBatching.h"
+#include "platform/ISettingsWatching.h"
 #include "platform/SettingsManager.h"
 
 #include <QString>
@@ -110,9 +111,15 @@ private:
 /// throws SettingsWriteError naming every key of the batch, and none of them
 /// is saved.
 ///
-/// Changes made to the file by another process become visible after this
-/// manager's next save. Use the manager on one thread.
-class LUMORA_EXPORT QSettingsManager : public ISettingsManager, public ISettingsBatching
+/// Changes that another process makes to the file become visible at this
+/// manager's next save, and, once a change listener is added, as soon as the
+/// thread's event loop runs: the manager watches the file (also across
+/// atomic replaces, and a file deleted and created again), re-reads it and
+/// calls the listeners with the keys whose values changed. Use the manager
+/// on one thread.
+class LUMORA_EXPORT QSettingsManager : public ISettingsManager,
+                                       public ISettingsBatching,
+                                       public ISettingsWatching
 {
 public:
     /// The largest string or bytes value a setting holds.
@@ -152,6 +159,9 @@ public:
     void BeginBatch() override;
     void CommitBatch() override;
     void AbandonBatch() override;
+
+    int AddChangeListener(Listener listener) override;
+    void RemoveChangeListener(int id) override;
 
     /// How long a write waits for a lock held by another live process
     /// (5 seconds unless set).

@@ -9,8 +9,6 @@
 namespace Tavrel {
 namespace App {
 
-ISettingsBatching::~ISettingsBatching() = default;
-
 SettingsBatch::SettingsBatch(ISettingsManager& manager)
     : batching(dynamic_cast<ISettingsBatching*>(&manager)), open(batching != nullptr)
 {

@@ -248,6 +248,10 @@ private slots:
     void batchThatChangesNothingSavesNothing();
     void batchOverManagerWithoutBatchingWritesAtOnce();
 
+    void changesOfAnotherWriterAreSeenWithinASecond();
+    void fileEditedInPlaceOrDeletedAndCreatedAgainIsSeen();
+    void ownWritesAreNotReported();
+
 private:
     QStringList copiesOfFile() const;
     // Runs the child helper; returns its exit code and fills `output`.
@@ -1160,6 +1164,82 @@ void tst_QSettingsManager::batchOverManagerWithoutBatchingWritesAtOnce()
     SettingsBatch batch(memory);
     memory.SetInt("capture/mode", 2);
     QCOMPARE(memory.GetInt("capture/mode", 0), 2);
+}
+
+namespace {
+
+// Collects what a manager reports as changed by others.
+struct ChangeLog
+{
+    explicit ChangeLog(QSettingsManager& manager)
+    {
+        manager.AddChangeListener([this](const std::vector<std::string>& keys) {
+            QStringList names;
+            for (const std::string& key : keys) {
+                names << QString::fromStdString(key);
+            }
+            names.sort();
+            reports << names.join(QLatin1Char(' '));
+        });
+    }
+    QStringList reports;
+};
+
+}  // namespace
+
+void tst_QSettingsManager::changesOfAnotherWriterAreSeenWithinASecond()
+{
+    QSettingsManager watching(path);
+    watching.SetInt("capture/mode", 1);
+    watching.SetInt("capture/other", 1);
+    ChangeLog log(watching);
+    QSettingsManager other(path);  // as another process: it shares nothing
+
+    other.SetInt("capture/mode", 2);
+    QTRY_COMPARE_WITH_TIMEOUT(log.reports, QStringList({QStringLiteral("capture/mode")}), 1000);
+    QCOMPARE(watching.GetInt("capture/mode", 0), 2);
+
+    // Each atomic replace makes a new file; the watch follows it.
+    other.SetString("capture/name", "x");
+    other.SetInt("capture/other", 1);  // unchanged: no save, no report
+    QTRY_COMPARE_WITH_TIMEOUT(log.reports.size(), 2, 1000);
+    QCOMPARE(log.reports.last(), QStringLiteral("capture/name"));
+    QTest::qWait(200);
+    QCOMPARE(log.reports.size(), 2);
+}
+
+void tst_QSettingsManager::fileEditedInPlaceOrDeletedAndCreatedAgainIsSeen()
+{
+    writeFile(path, "[capture]\nmode=1\n");
+    QSettingsManager watching(path);
+    ChangeLog log(watching);
+
+    writeFile(path, "[capture]\nmode=2\n");  // an editor writing in place
+    QTRY_COMPARE_WITH_TIMEOUT(watching.GetInt("capture/mode", 0), 2, 1000);
+
+    QVERIFY(QFile::remove(path));
+    QTest::qWait(200);
+    writeFile(path, "[capture]\nmode=3\nnew=1\n");
+    QTRY_COMPARE_WITH_TIMEOUT(watching.GetInt("capture/mode", 0), 3, 1000);
+    QCOMPARE(watching.GetInt("capture/new", 0), 1);
+    QCOMPARE(log.reports.first(), QStringLiteral("capture/mode"));
+}
+
+void tst_QSettingsManager::ownWritesAreNotReported()
+{
+    QSettingsManager watching(path);
+    ChangeLog log(watching);
+
+    watching.SetInt("capture/mode", 1);
+    {
+        SettingsBatch batch(watching);
+        watching.SetInt("capture/mode", 2);
+        watching.SetInt("capture/other", 2);
+        batch.Commit();
+    }
+    QTest::qWait(300);
+
+    QCOMPARE(log.reports, QStringList());
 }
 
 QTEST_GUILESS_MAIN(tst_QSettingsManager)

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "LumoraExport.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace Tavrel {
+namespace App {
+
+/// What a settings manager offers when it notices changes that another
+/// process (another instance, a tool, an editor) makes to its storage. The
+/// file-backed manager watches its file and re-reads it when it changes.
+class LUMORA_EXPORT ISettingsWatching
+{
+public:
+    /// Called with the keys whose values another process added, changed or
+    /// removed; the manager already reads the new values. Never called for
+    /// the manager's own writes.
+    using Listener = std::function<void(const std::vector<std::string>& changedKeys)>;
+
+    virtual ~ISettingsWatching();
+
+    /// Starts calling `listener` on the thread the manager lives on, from its
+    /// event loop. Returns an id for RemoveChangeListener.
+    virtual int AddChangeListener(Listener listener) = 0;
+    virtual void RemoveChangeListener(int id) = 0;
+};
+
+}  // namespace App
+}  // namespace Tavrel
