@@ -35,6 +35,7 @@
 #include "io/CaptureSettingsIO.h"
 #include "presets/CapturePresetListConverter.h"
 #include "presets/CapturePresetManager.h"
+#include "presets/CapturePresetStorage.h"
 #include "presets/SharedPtr.h"
 #include "controller/ICaptureSettingsController.h"
 #include "controller/CaptureSettingsController.h"

@@ -5,6 +5,7 @@
 #include "platform/Application.h"
 #include "platform/SettingsBatch.h"
 #include "presets/CapturePresetListConverter.h"
+#include "presets/CapturePresetStorage.h"
 #include "stores/SettingsWrapper.h"
 
 #include <QCoreApplication>
@@ -27,19 +28,19 @@ using PresetList = QVector<std::shared_ptr<CapturePreset>>;
 using Bytes = std::vector<unsigned char>;
 using ListConverter = App::ByteArrayConverter<PresetList>;
 
-const std::string keyMoviePresets = "movie_capture_presets";
-const std::string keyImagePresets = "image_capture_presets";
+const std::string keyMoviePresets = CapturePresetStorage::ListKey(CaptureMode::MOVIE);
+const std::string keyImagePresets = CapturePresetStorage::ListKey(CaptureMode::IMAGE);
 
 // Where the stored IMAGE list holds the standard scroll preset, -1 when it
 // holds none (the preset was removed, or a short list was restored). Stored
 // with the list whenever it differs from what is stored. Lists stored by
 // earlier versions come without it; see PresetGroup::RecogniseScrollPreset.
-const std::string keyImageScrollPosition = "image_capture_presets_scroll_position";
+const std::string keyImageScrollPosition = CapturePresetStorage::ScrollPositionKey();
 constexpr int noStoredPosition = -2;
 
 // The copy of a stored list that could not be read whole is kept under the
 // list's key with this suffix and the UTC time of keeping.
-const char* const unreadableSuffix = ".unreadable-";
+const std::string unreadableSuffix = CapturePresetStorage::UnreadableCopyInfix();
 constexpr int maxCopiesPerSecond = 1000;
 
 const char* const translationContext = "CapturePresetManager";
