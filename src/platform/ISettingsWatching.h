@@ -26,6 +26,12 @@ public:
     /// event loop. Returns an id for RemoveChangeListener.
     virtual int AddChangeListener(Listener listener) = 0;
     virtual void RemoveChangeListener(int id) = 0;
+
+    /// Re-reads the storage at once if another process changed it (and
+    /// calls the listeners), so that what is read next is what is stored
+    /// now, not what was stored when the event loop last ran. Cheap when
+    /// nothing changed.
+    virtual void RefreshNow() = 0;
 };
 
 }  // namespace App

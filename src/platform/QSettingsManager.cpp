@@ -245,7 +245,6 @@ struct QSettingsManager::Impl
     int nextListenerId = 1;
     std::unique_ptr<QFileSystemWatcher> watcher;
     bool reloadScheduled = false;
-    bool reloadAfterBatch = false;
 
     int batchDepth = 0;
     std::optional<Ini::Document> batchView;
@@ -411,11 +410,7 @@ void QSettingsManager::Impl::scheduleReload()
 
 void QSettingsManager::Impl::reload()
 {
-    if (batchDepth > 0) {
-        reloadAfterBatch = true;  // the batch's save merges the file anyway
-        return;
-    }
-    if (QFileInfo(path).isFile() && !watcher->files().contains(path)) {
+    if (watcher && QFileInfo(path).isFile() && !watcher->files().contains(path)) {
         watcher->addPath(path);  // a replaced file is a new one to watch
     }
     if (SettingsFile::Stat(path) == identity && unreadableReason.isEmpty()) {
@@ -438,11 +433,19 @@ void QSettingsManager::Impl::reload()
         }
         return;
     }
-    const QStringList changed = document.ChangedKeys(fresh);
+    QStringList changed = document.ChangedKeys(fresh);
     document = std::move(fresh);
     fileBytes = std::move(contents.data);
     identity = contents.identity;
     unreadableReason.clear();
+    if (batchDepth > 0) {
+        // The batch's own writes stay on top of what the file holds now.
+        batchView = document;
+        for (auto change = batchChanges.constBegin(); change != batchChanges.constEnd(); ++change) {
+            batchView->Set(change.key(), change.value());
+            changed.removeAll(change.key());
+        }
+    }
     if (changed.isEmpty()) {
         return;
     }
@@ -646,10 +649,6 @@ void QSettingsManager::CommitBatch()
     impl->batchChanges.clear();
     impl->batchKeys.clear();
     impl->batchView.reset();
-    if (impl->reloadAfterBatch) {
-        impl->reloadAfterBatch = false;
-        impl->scheduleReload();
-    }
     if (!changes.isEmpty()) {
         impl->save(changes, keys);
     }
@@ -676,6 +675,11 @@ int QSettingsManager::AddChangeListener(Listener listener)
 void QSettingsManager::RemoveChangeListener(int id)
 {
     impl->listeners.erase(id);
+}
+
+void QSettingsManager::RefreshNow()
+{
+    impl->reload();
 }
 
 std::chrono::milliseconds QSettingsManager::LockTimeout() const

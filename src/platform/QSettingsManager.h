@@ -162,6 +162,7 @@ public:
 
     int AddChangeListener(Listener listener) override;
     void RemoveChangeListener(int id) override;
+    void RefreshNow() override;
 
     /// How long a write waits for a lock held by another live process
     /// (5 seconds unless set).

@@ -1,19 +1,24 @@
 #include "presets/CapturePresetManager.h"
 
 #include "core/Pointers.h"
+#include "core/StreamVersion.h"
 #include "io/CaptureSettingsIO.h"
 #include "platform/Application.h"
+#include "platform/ISettingsWatching.h"
 #include "platform/SettingsBatch.h"
 #include "presets/CapturePresetListConverter.h"
 #include "presets/CapturePresetStorage.h"
 #include "stores/SettingsWrapper.h"
 
 #include <QCoreApplication>
+#include <QDataStream>
 #include <QDateTime>
 #include <QEvent>
 #include <QMap>
+#include <QPair>
 #include <QtDebug>
 
+#include <algorithm>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -166,6 +171,8 @@ struct PresetGroup
         return index == lastIndex || index == fullscreenIndex || index == regionIndex;
     }
 
+    bool IsStandard(int index) const { return IsProtected(index) || index == scrollIndex; }
+
     void Rename(int index, const char* sourceText) const
     {
         if (const std::shared_ptr<CapturePreset> preset = presets.value(index)) {
@@ -183,6 +190,9 @@ struct PresetGroup
     /// read whole; kept under a key of their own before the list is stored
     /// over them.
     Bytes unreadableStored;
+    /// The stored list as this manager last read or stored it: what another
+    /// process's changes are told from.
+    Bytes synced;
     /// Copies a value of another type than bytes, found under the list's key,
     /// to the key given; empty when there is none.
     std::function<void(App::ISettingsManager&, const std::string&)> copyForeignStored;
@@ -201,6 +211,26 @@ bool HoldsValue(const App::ISettingsManager& manager, const std::string& key)
            !manager.GetBool(key, true) || manager.GetDouble(key, 0.0) != 0.0 ||
            manager.GetDouble(key, 1.0) != 1.0;
 }
+
+/// A preset's stream form, to tell presets of two lists apart by content.
+QByteArray Encoded(const CapturePreset& preset)
+{
+    QByteArray bytes;
+    QDataStream stream(&bytes, QIODevice::WriteOnly);
+    stream.setVersion(StoredStreamVersion);
+    stream << preset;
+    return bytes;
+}
+
+/// What another process changed in a stored list, as taken over.
+struct Merged
+{
+    QList<std::shared_ptr<CapturePreset>> added;
+    QList<std::shared_ptr<CapturePreset>> removed;
+    std::shared_ptr<CapturePreset> changedLast;
+
+    bool IsEmpty() const { return added.isEmpty() && removed.isEmpty() && !changedLast; }
+};
 
 QMap<CaptureMode, PresetGroup> MakeGroups()
 {
@@ -232,6 +262,9 @@ struct CapturePresetManager::Impl
 
     ~Impl()
     {
+        if (watching) {
+            watching->RemoveChangeListener(listenerId);
+        }
         // A destructor must not throw; a list the settings manager refuses
         // now is lost either way, and the other one still gets its chance.
         // Both lists are saved together where the manager can hold writes.
@@ -285,7 +318,12 @@ struct CapturePresetManager::Impl
     void Store(PresetGroup& group)
     {
         KeepUnreadableStored(group);
+        const Merged merged = MergeStored(group);
+        if (!merged.IsEmpty()) {
+            pendingSignals.append({group.mode, merged});
+        }
         Setting(group.mode).set(group.presets);
+        group.synced = ListConverter()(group.presets);
         if (group.mode == CaptureMode::IMAGE) {
             StoreScrollPosition(group);
         }
@@ -409,6 +447,7 @@ struct CapturePresetManager::Impl
         if (bytes.empty()) {
             group.copyForeignStored = ForeignValueCopier(Setting(group.mode).getKey());
         }
+        group.synced = bytes;
         return list;
     }
 
@@ -436,6 +475,118 @@ struct CapturePresetManager::Impl
         }
     }
 
+    /// Takes over what another process (another instance, a tool) changed in
+    /// the stored list of \a group since this manager last read or stored
+    /// it: the user presets it added are appended, those it removed are
+    /// removed here too unless this manager changed them, and a "last"
+    /// preset it marked replaces this one's unless this one was marked
+    /// since. A stored list that does not read whole is left to Store, which
+    /// keeps it before storing over it.
+    Merged MergeStored(PresetGroup& group)
+    {
+        Merged merged;
+        if (watching) {
+            // What is stored now, not when the event loop last ran; takes
+            // over the other list's changes too (through OnStorageChanged).
+            ++storing;
+            watching->RefreshNow();
+            --storing;
+        }
+        const Bytes now = settingsManager.get()->GetBytes(Setting(group.mode).getKey(), {});
+        if (now.empty() || now == group.synced) {
+            return merged;
+        }
+        const PresetList theirs = ListConverter()(now);
+        if (theirs.isEmpty() || ListConverter()(theirs) != now) {
+            return merged;
+        }
+        const PresetList base = ListConverter()(group.synced);
+        QList<QByteArray> removedByThem;
+        for (int i = 0; i < base.size(); ++i) {
+            if (!group.IsStandard(i)) {
+                removedByThem.append(Encoded(*base[i]));
+            }
+        }
+        QList<std::shared_ptr<CapturePreset>> addedByThem;
+        for (int i = 0; i < theirs.size(); ++i) {
+            if (!group.IsStandard(i) && !removedByThem.removeOne(Encoded(*theirs[i]))) {
+                addedByThem.append(theirs[i]);
+            }
+        }
+        for (const QByteArray& encoded : removedByThem) {
+            for (int j = 0; j < group.presets.size(); ++j) {
+                if (!group.IsStandard(j) && Encoded(*group.presets[j]) == encoded) {
+                    merged.removed.append(group.presets[j]);
+                    group.presets.remove(j);
+                    if (j < group.scrollIndex) {
+                        --group.scrollIndex;
+                    }
+                    break;
+                }
+            }
+        }
+        for (const std::shared_ptr<CapturePreset>& preset : addedByThem) {
+            const QByteArray encoded = Encoded(*preset);
+            bool held = false;
+            for (int j = 0; j < group.presets.size() && !held; ++j) {
+                held = !group.IsStandard(j) && Encoded(*group.presets[j]) == encoded;
+            }
+            if (!held) {
+                group.presets.append(preset);
+                merged.added.append(preset);
+            }
+        }
+        const int last = group.lastIndex;
+        if (last < base.size() && last < theirs.size() && last < group.presets.size()) {
+            const QByteArray baseLast = Encoded(*base[last]);
+            if (Encoded(*theirs[last]) != baseLast && Encoded(*group.presets[last]) == baseLast) {
+                *group.presets[last] = *theirs[last];
+                merged.changedLast = group.presets[last];
+            }
+        }
+        group.synced = now;
+        if (merged.changedLast) {
+            UpdateNamesOfStandardPresets();
+        }
+        return merged;
+    }
+
+    /// Another process changed stored settings: takes over what it changed
+    /// in the lists and signals it, without storing anything.
+    void OnStorageChanged(const std::vector<std::string>& keys)
+    {
+        for (const CaptureMode mode : {CaptureMode::MOVIE, CaptureMode::IMAGE}) {
+            const std::string& key = Setting(mode).getKey();
+            if (std::find(keys.begin(), keys.end(), key) != keys.end()) {
+                const Merged merged = MergeStored(groups[mode]);
+                if (!merged.IsEmpty()) {
+                    pendingSignals.append({mode, merged});
+                }
+            }
+        }
+        // While an operation stores, its own signal comes first.
+        if (storing == 0) {
+            EmitPendingSignals();
+        }
+    }
+
+    void EmitPendingSignals()
+    {
+        const QList<QPair<CaptureMode, Merged>> due = std::move(pendingSignals);
+        pendingSignals.clear();
+        for (const auto& entry : due) {
+            for (const auto& preset : entry.second.removed) {
+                emit q->PresetRemoved(preset);
+            }
+            for (const auto& preset : entry.second.added) {
+                emit q->PresetAdded(preset);
+            }
+            if (entry.second.changedLast) {
+                emit q->PresetChanged(entry.second.changedLast);
+            }
+        }
+    }
+
     void UpdateNamesOfStandardPresets()
     {
         // Where positions coincide in a short restored list, the later name
@@ -457,6 +608,13 @@ struct CapturePresetManager::Impl
     App::SettingsWrapper<PresetList> moviePresets;
     App::SettingsWrapper<PresetList> imagePresets;
     CapturePreset standardScroll;  ///< the scroll preset as built
+    CapturePresetManager* q = nullptr;
+    /// Another process's changes taken over while storing, signalled once
+    /// the operation that stored has signalled its own.
+    QList<QPair<CaptureMode, Merged>> pendingSignals;
+    App::ISettingsWatching* watching = nullptr;
+    int listenerId = 0;
+    int storing = 0;  ///< inside MergeStored's refresh
 };
 
 CapturePresetManager::CapturePresetManager() : impl(std::make_unique<Impl>())
@@ -468,6 +626,16 @@ CapturePresetManager::CapturePresetManager() : impl(std::make_unique<Impl>())
 
     if (QCoreApplication* app = QCoreApplication::instance()) {
         app->installEventFilter(this);
+    }
+
+    // Where the settings manager notices other processes' changes, a list
+    // they change is taken over while this manager lives.
+    impl->q = this;
+    impl->pendingSignals.clear();
+    impl->watching = dynamic_cast<App::ISettingsWatching*>(impl->settingsManager.get().get());
+    if (impl->watching) {
+        impl->listenerId = impl->watching->AddChangeListener(
+            [this](const std::vector<std::string>& keys) { impl->OnStorageChanged(keys); });
     }
 }
 
@@ -507,6 +675,7 @@ void CapturePresetManager::MarkCapturePresetAsLast(const std::shared_ptr<Capture
     last->modifiers |= CapturePreset::MANUAL;
     impl->Store(*group);
     emit PresetChanged(last);
+    impl->EmitPendingSignals();
 }
 
 void CapturePresetManager::AddCapturePreset(const std::shared_ptr<CapturePreset>& preset)
@@ -518,6 +687,7 @@ void CapturePresetManager::AddCapturePreset(const std::shared_ptr<CapturePreset>
     group->presets.append(preset);
     impl->Store(*group);
     emit PresetAdded(preset);
+    impl->EmitPendingSignals();
 }
 
 void CapturePresetManager::RemoveCapturePreset(const std::shared_ptr<CapturePreset>& preset)
@@ -536,6 +706,7 @@ void CapturePresetManager::RemoveCapturePreset(const std::shared_ptr<CapturePres
     }
     impl->Store(*group);
     emit PresetRemoved(preset);
+    impl->EmitPendingSignals();
 }
 
 bool CapturePresetManager::eventFilter(QObject* watched, QEvent* event)
