@@ -39,3 +39,6 @@
 #include "presets/SharedPtr.h"
 #include "controller/ICaptureSettingsController.h"
 #include "controller/CaptureSettingsController.h"
+#include "controller/CaptureSettingsCatalog.h"
+#include "controller/SettingRefusedError.h"
+#include "controller/SettingText.h"

@@ -1,0 +1,332 @@
+#include "controller/CaptureSettingsCatalog.h"
+
+#include "controller/ICaptureSettingsController.h"
+#include "controller/SettingRefusedError.h"
+#include "controller/SettingText.h"
+#include "core/Pointers.h"
+#include "io/CaptureSettingsNames_p.h"
+#include "platform/Application.h"
+#include "platform/SettingsManager.h"
+#include "presets/CapturePresetStorage.h"
+#include "stores/CaptureAudioSettings.h"
+#include "stores/CaptureCursorSettings.h"
+#include "stores/CaptureGeneralSettings.h"
+#include "stores/CaptureKeyboardSettings.h"
+#include "stores/CaptureVideoSettings.h"
+#include "stores/CaptureWebCameraSettings.h"
+#include "stores/StoreSetting.h"
+#include "stores/StoredSetting.h"
+
+#include <boost/throw_exception.hpp>
+
+#include <stdexcept>
+
+namespace Tavrel {
+namespace Lumora {
+
+namespace {
+
+using State = CaptureSettingsCatalog::StoredState;
+
+/// The canonical name of enumerator \a number of the enumeration with Qt
+/// meta-type id \a metaType; empty when it has none.
+QString EnumeratorName(int metaType, int number)
+{
+    QByteArray name;
+    if (metaType == qMetaTypeId<AudIO::AudioQuality>()) {
+        name = Internal::EnumToName(static_cast<AudIO::AudioQuality>(number));
+    } else if (metaType == qMetaTypeId<VideoCodecId>()) {
+        name = Internal::EnumToName(static_cast<VideoCodecId>(number));
+    } else if (metaType == qMetaTypeId<FrameSizeId>()) {
+        name = Internal::EnumToName(static_cast<FrameSizeId>(number));
+    } else if (metaType == qMetaTypeId<VideoCaptureMethod>()) {
+        name = Internal::EnumToName(static_cast<VideoCaptureMethod>(number));
+    } else if (metaType == qMetaTypeId<PIPWebCamPos>()) {
+        name = Internal::EnumToName(static_cast<PIPWebCamPos>(number));
+    } else if (metaType == qMetaTypeId<TypeRecordKeystrokes>()) {
+        name = Internal::EnumToName(static_cast<TypeRecordKeystrokes>(number));
+    }
+    return QString::fromLatin1(name);
+}
+
+SettingDeclaration Named(SettingDeclaration declaration)
+{
+    if (declaration.GetType() == SettingDeclaration::Type::ENUMERATION) {
+        std::vector<SettingDeclaration::Enumerator> enumerators = declaration.Enumerators();
+        for (SettingDeclaration::Enumerator& enumerator : enumerators) {
+            enumerator.name = EnumeratorName(declaration.EnumerationMetaType(), enumerator.number);
+        }
+        declaration.SetEnumerators(std::move(enumerators));
+    }
+    return declaration;
+}
+
+/// A declared setting bound to one store object.
+struct Entry
+{
+    SettingDeclaration declaration;
+    std::function<QVariant()> get;
+    std::function<void(const QVariant&)> set;
+    std::function<QString(const QVariant&)> whyRefused;
+};
+
+template <class Store>
+void AppendDeclarations(std::vector<SettingDeclaration>& declarations)
+{
+    for (const StoreSetting<Store>& row : StoreSettingTable<Store>()) {
+        declarations.push_back(Named(row.Declaration()));
+    }
+}
+
+template <class Store>
+void AppendEntries(std::vector<Entry>& entries, const std::shared_ptr<Store>& store)
+{
+    for (const StoreSetting<Store>& row : StoreSettingTable<Store>()) {
+        Entry entry;
+        entry.declaration = Named(row.Declaration());
+        if (row.HasAccessors()) {
+            entry.get = [row, store] { return row.Get(*store); };
+            entry.set = [row, store](const QVariant& value) { row.Set(*store, value); };
+            entry.whyRefused = [row](const QVariant& value) { return row.WhyRefused(value); };
+        }
+        entries.push_back(std::move(entry));
+    }
+}
+
+[[noreturn]] void Undeclared(const std::string& key)
+{
+    BOOST_THROW_EXCEPTION(std::invalid_argument("no store declares the setting \"" + key + "\""));
+}
+
+}  // namespace
+
+struct CaptureSettingsCatalog::Impl
+{
+    explicit Impl(const ICaptureSettingsController& controller)
+        : settingsManager(App::GetSettingsManager())
+    {
+        AppendEntries(entries, controller.GetAudioSettings());
+        AppendEntries(entries, controller.GetCursorSettings());
+        AppendEntries(entries, controller.GetGeneralSettings());
+        AppendEntries(entries, controller.GetKeyboardSettings());
+        AppendEntries(entries, controller.GetVideoSettings());
+        AppendEntries(entries, controller.GetWebCameraSettings());
+    }
+
+    const Entry& Find(const std::string& key) const
+    {
+        for (const Entry& entry : entries) {
+            if (entry.declaration.Key() == key) {
+                return entry;
+            }
+        }
+        Undeclared(key);
+    }
+
+    App::ISettingsManager& Manager() const { return *settingsManager.get(); }
+
+    bool HoldsEntry(const std::string& key) const
+    {
+        return HoldsAnyValue(Manager(), key) || (holdsEntry && holdsEntry(key));
+    }
+
+    NotNull<std::shared_ptr<App::ISettingsManager>> settingsManager;
+    std::vector<Entry> entries;
+    std::function<bool(const std::string&)> holdsEntry;
+};
+
+CaptureSettingsCatalog::CaptureSettingsCatalog(const ICaptureSettingsController& controller)
+    : impl(std::make_unique<Impl>(controller))
+{
+}
+
+CaptureSettingsCatalog::~CaptureSettingsCatalog() = default;
+
+std::vector<std::string> CaptureSettingsCatalog::StoreNames()
+{
+    std::vector<std::string> names;
+    for (const SettingDeclaration& declaration : Declarations()) {
+        if (names.empty() || names.back() != declaration.Store()) {
+            names.push_back(declaration.Store());
+        }
+    }
+    return names;
+}
+
+std::vector<SettingDeclaration> CaptureSettingsCatalog::Declarations()
+{
+    std::vector<SettingDeclaration> declarations;
+    AppendDeclarations<CaptureAudioSettings>(declarations);
+    AppendDeclarations<CaptureCursorSettings>(declarations);
+    AppendDeclarations<CaptureGeneralSettings>(declarations);
+    AppendDeclarations<CaptureKeyboardSettings>(declarations);
+    AppendDeclarations<CaptureVideoSettings>(declarations);
+    AppendDeclarations<CaptureWebCameraSettings>(declarations);
+    return declarations;
+}
+
+bool CaptureSettingsCatalog::IsDeclared(const std::string& key)
+{
+    for (const SettingDeclaration& declaration : Declarations()) {
+        if (declaration.Key() == key) {
+            return true;
+        }
+    }
+    return false;
+}
+
+SettingDeclaration CaptureSettingsCatalog::Declaration(const std::string& key)
+{
+    for (SettingDeclaration& declaration : Declarations()) {
+        if (declaration.Key() == key) {
+            return std::move(declaration);
+        }
+    }
+    Undeclared(key);
+}
+
+bool CaptureSettingsCatalog::IsKnownKey(const std::string& key)
+{
+    return IsDeclared(key) || CapturePresetStorage::IsPresetManagerKey(key);
+}
+
+void CaptureSettingsCatalog::SetEntryQuery(std::function<bool(const std::string&)> holdsEntry)
+{
+    impl->holdsEntry = std::move(holdsEntry);
+}
+
+QVariant CaptureSettingsCatalog::Get(const std::string& key) const
+{
+    const Entry& entry = impl->Find(key);
+    if (!entry.get) {
+        return ReadStoredSetting(impl->Manager(), entry.declaration);
+    }
+    return entry.get();
+}
+
+void CaptureSettingsCatalog::Set(const std::string& key, const QVariant& value)
+{
+    const Entry& entry = impl->Find(key);
+    const SettingDeclaration& declaration = entry.declaration;
+    if (!entry.set) {
+        throw SettingRefusedError(key, "it is only read to be carried over into \"" +
+                                           declaration.CarriedOverInto() + "\"; set that instead");
+    }
+    if (!declaration.Accepts(value)) {
+        BOOST_THROW_EXCEPTION(std::invalid_argument(
+            QStringLiteral("setting \"%1\" does not accept \"%2\": expected %3")
+                .arg(QString::fromStdString(key), SettingValueToText(declaration, value),
+                     declaration.AcceptedText())
+                .toStdString()));
+    }
+    // Older keys are carried over at the first read; read first, so that
+    // they cannot carry over a value over this one later.
+    for (const Entry& older : impl->entries) {
+        if (older.declaration.CarriedOverInto() == key) {
+            entry.get();
+            break;
+        }
+    }
+    const QString reason = entry.whyRefused(value);
+    entry.set(value);
+    if (!reason.isEmpty()) {
+        throw SettingRefusedError(key, reason.toStdString());
+    }
+    if (!declaration.SameValue(ReadStoredSetting(impl->Manager(), declaration), value)) {
+        throw SettingRefusedError(key, "the store kept its value");
+    }
+}
+
+bool CaptureSettingsCatalog::Reset(const std::string& key)
+{
+    const Entry& entry = impl->Find(key);
+    const SettingDeclaration& declaration = entry.declaration;
+    bool wrote = false;
+    for (const Entry& older : impl->entries) {
+        if (older.declaration.CarriedOverInto() == key) {
+            wrote = Reset(older.declaration.Key()) || wrote;
+        }
+    }
+    if (GetStoredState(key) == State::ABSENT) {
+        return wrote;
+    }
+    if (entry.set) {
+        entry.set(declaration.Default());
+    }
+    if (GetStoredState(key) != State::DEFAULT) {
+        WriteStoredSetting(impl->Manager(), declaration, declaration.Default());
+    }
+    return true;
+}
+
+CaptureSettingsCatalog::StoredState CaptureSettingsCatalog::GetStoredState(
+    const std::string& key) const
+{
+    const SettingDeclaration& declaration = impl->Find(key).declaration;
+    const QVariant stored = ReadDecodableStoredSetting(impl->Manager(), declaration);
+    if (stored.isValid()) {
+        if (!declaration.Accepts(stored)) {
+            return State::NOT_ACCEPTED;
+        }
+        return declaration.SameValue(stored, declaration.Default()) ? State::DEFAULT
+                                                                    : State::CHANGED;
+    }
+    if (HoldsStoredKind(impl->Manager(), declaration)) {
+        return State::UNDECODABLE;
+    }
+    if (HoldsAnyValue(impl->Manager(), key)) {
+        return State::WRONG_TYPE;
+    }
+    // An entry whose text does not parse as any type.
+    return impl->HoldsEntry(key) ? State::UNDECODABLE : State::ABSENT;
+}
+
+QVariant CaptureSettingsCatalog::GetStoredValue(const std::string& key) const
+{
+    return ReadDecodableStoredSetting(impl->Manager(), impl->Find(key).declaration);
+}
+
+QString CaptureSettingsCatalog::DescribeStoredProblem(const std::string& key) const
+{
+    const SettingDeclaration& declaration = impl->Find(key).declaration;
+    const QString type = SettingDeclaration::TypeName(declaration.GetType());
+    switch (GetStoredState(key)) {
+        case State::ABSENT:
+        case State::DEFAULT:
+        case State::CHANGED:
+            return QString();
+        case State::WRONG_TYPE:
+            return QStringLiteral("holds a value of another type; expected a %1: %2")
+                .arg(type, declaration.AcceptedText());
+        case State::UNDECODABLE:
+            return QStringLiteral("holds a value that does not read as a %1; expected %2")
+                .arg(type, declaration.AcceptedText());
+        case State::NOT_ACCEPTED:
+            return QStringLiteral("holds \"%1\", which it does not accept; expected %2")
+                .arg(SettingValueToText(declaration, GetStoredValue(key)),
+                     declaration.AcceptedText());
+    }
+    return QString();
+}
+
+QString CaptureSettingsCatalog::StoredStateName(StoredState state)
+{
+    switch (state) {
+        case State::ABSENT:
+            return QStringLiteral("absent");
+        case State::DEFAULT:
+            return QStringLiteral("default");
+        case State::CHANGED:
+            return QStringLiteral("changed");
+        case State::WRONG_TYPE:
+            return QStringLiteral("wrong-type");
+        case State::UNDECODABLE:
+            return QStringLiteral("undecodable");
+        case State::NOT_ACCEPTED:
+            return QStringLiteral("not-accepted");
+    }
+    return QString();
+}
+
+}  // namespace Lumora
+}  // namespace Tavrel

@@ -1,0 +1,263 @@
+#include "controller/SettingText.h"
+
+#include <QColor>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLocale>
+#include <QRect>
+#include <QRegularExpression>
+#include <QSize>
+#include <QStringList>
+
+#include <boost/throw_exception.hpp>
+
+#include <cmath>
+#include <optional>
+#include <stdexcept>
+
+namespace Tavrel {
+namespace Lumora {
+
+namespace {
+
+using Type = SettingDeclaration::Type;
+
+QString DoubleText(double value)
+{
+    if (std::isnan(value)) {
+        return QStringLiteral("nan");
+    }
+    if (std::isinf(value)) {
+        return value > 0 ? QStringLiteral("inf") : QStringLiteral("-inf");
+    }
+    return QString::number(value, 'g', QLocale::FloatingPointShortest);
+}
+
+QString RectText(const QRect& rect)
+{
+    return QStringLiteral("%1,%2,%3,%4")
+        .arg(rect.x())
+        .arg(rect.y())
+        .arg(rect.width())
+        .arg(rect.height());
+}
+
+QString EnumeratorText(const SettingDeclaration& declaration, int number)
+{
+    for (const SettingDeclaration::Enumerator& enumerator : declaration.Enumerators()) {
+        if (enumerator.number == number && !enumerator.name.isEmpty()) {
+            return enumerator.name;
+        }
+    }
+    return QString::number(number);
+}
+
+[[noreturn]] void Refuse(const SettingDeclaration& declaration, const QString& text)
+{
+    BOOST_THROW_EXCEPTION(std::invalid_argument(
+        QStringLiteral("setting \"%1\" does not accept \"%2\": expected %3")
+            .arg(QString::fromStdString(declaration.Key()), text, declaration.AcceptedText())
+            .toStdString()));
+}
+
+std::optional<int> IntFromText(const QString& text)
+{
+    bool ok = false;
+    const int value = text.toInt(&ok, 10);
+    return ok ? std::optional<int>(value) : std::nullopt;
+}
+
+std::optional<QRect> RectFromText(const QString& text)
+{
+    const QStringList parts = text.split(QLatin1Char(','));
+    if (parts.size() != 4) {
+        return std::nullopt;
+    }
+    int numbers[4];
+    for (int i = 0; i < 4; ++i) {
+        const std::optional<int> number = IntFromText(parts[i].trimmed());
+        if (!number) {
+            return std::nullopt;
+        }
+        numbers[i] = *number;
+    }
+    return QRect(numbers[0], numbers[1], numbers[2], numbers[3]);
+}
+
+std::optional<QColor> ColorFromText(const QString& text)
+{
+    static const QRegularExpression pattern(
+        QStringLiteral("^#([0-9A-Fa-f]{2})?([0-9A-Fa-f]{2})([0-9A-Fa-f]{2})([0-9A-Fa-f]{2})$"));
+    const QRegularExpressionMatch match = pattern.match(text);
+    if (!match.hasMatch()) {
+        return std::nullopt;
+    }
+    const auto component = [&match](int group, int fallback) {
+        const QString hex = match.captured(group);
+        return hex.isEmpty() ? fallback : hex.toInt(nullptr, 16);
+    };
+    QColor color;
+    color.setRgb(component(2, 0), component(3, 0), component(4, 0), component(1, 255));
+    return color;
+}
+
+QVariant ValueFromText(const SettingDeclaration& declaration, const QString& text)
+{
+    switch (declaration.GetType()) {
+        case Type::BOOL:
+            if (text.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0) {
+                return true;
+            }
+            if (text.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0) {
+                return false;
+            }
+            return QVariant();
+        case Type::INT: {
+            const std::optional<int> number = IntFromText(text);
+            return number ? QVariant(*number) : QVariant();
+        }
+        case Type::ENUMERATION: {
+            for (const SettingDeclaration::Enumerator& enumerator : declaration.Enumerators()) {
+                if (!enumerator.name.isEmpty() && enumerator.name == text) {
+                    return enumerator.number;
+                }
+            }
+            const std::optional<int> number = IntFromText(text);
+            return number ? QVariant(*number) : QVariant();
+        }
+        case Type::DOUBLE: {
+            bool ok = false;
+            const double number = text.toDouble(&ok);
+            return ok ? QVariant(number) : QVariant();
+        }
+        case Type::STRING:
+            return text.isEmpty() ? QString() : text;
+        case Type::STRING_LIST: {
+            QJsonParseError error;
+            const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &error);
+            if (error.error != QJsonParseError::NoError || !document.isArray()) {
+                return QVariant();
+            }
+            QStringList list;
+            for (const QJsonValue& element : document.array()) {
+                if (!element.isString()) {
+                    return QVariant();
+                }
+                list.append(element.toString());
+            }
+            return list;
+        }
+        case Type::COLOR: {
+            const std::optional<QColor> color = ColorFromText(text);
+            return color ? QVariant(*color) : QVariant();
+        }
+        case Type::RECT: {
+            const std::optional<QRect> rect = RectFromText(text);
+            return rect ? QVariant(*rect) : QVariant();
+        }
+        case Type::RECT_LIST: {
+            QVariantList list;
+            if (text.trimmed().isEmpty()) {
+                return list;
+            }
+            for (const QString& part : text.split(QLatin1Char(';'))) {
+                const std::optional<QRect> rect = RectFromText(part);
+                if (!rect) {
+                    return QVariant();
+                }
+                list.append(*rect);
+            }
+            return list;
+        }
+        case Type::SIZE: {
+            const QStringList parts = text.split(QLatin1Char('x'));
+            if (parts.size() != 2) {
+                return QVariant();
+            }
+            const std::optional<int> width = IntFromText(parts[0]);
+            const std::optional<int> height = IntFromText(parts[1]);
+            return width && height ? QVariant(QSize(*width, *height)) : QVariant();
+        }
+    }
+    return QVariant();
+}
+
+}  // namespace
+
+QString SettingValueToText(const SettingDeclaration& declaration, const QVariant& value)
+{
+    switch (declaration.GetType()) {
+        case Type::BOOL:
+            if (value.userType() == QMetaType::Bool) {
+                return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+            }
+            break;
+        case Type::INT:
+            if (value.userType() == QMetaType::Int) {
+                return QString::number(value.toInt());
+            }
+            break;
+        case Type::ENUMERATION:
+            if (value.userType() == QMetaType::Int) {
+                return EnumeratorText(declaration, value.toInt());
+            }
+            break;
+        case Type::DOUBLE:
+            if (value.userType() == QMetaType::Double) {
+                return DoubleText(value.toDouble());
+            }
+            break;
+        case Type::STRING:
+            if (value.userType() == QMetaType::QString) {
+                return value.toString();
+            }
+            break;
+        case Type::STRING_LIST:
+            if (value.userType() == QMetaType::QStringList) {
+                return QString::fromUtf8(
+                    QJsonDocument(QJsonArray::fromStringList(value.toStringList()))
+                        .toJson(QJsonDocument::Compact));
+            }
+            break;
+        case Type::COLOR:
+            if (value.userType() == QMetaType::QColor) {
+                const QColor color = value.value<QColor>();
+                return color.isValid() ? color.name(QColor::HexArgb).toUpper()
+                                       : QStringLiteral("invalid");
+            }
+            break;
+        case Type::RECT:
+            if (value.userType() == QMetaType::QRect) {
+                return RectText(value.toRect());
+            }
+            break;
+        case Type::RECT_LIST:
+            if (value.userType() == QMetaType::QVariantList) {
+                QStringList rects;
+                for (const QVariant& rect : value.toList()) {
+                    rects.append(RectText(rect.toRect()));
+                }
+                return rects.join(QLatin1Char(';'));
+            }
+            break;
+        case Type::SIZE:
+            if (value.userType() == QMetaType::QSize) {
+                const QSize size = value.toSize();
+                return QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
+            }
+            break;
+    }
+    return value.toString();
+}
+
+QVariant SettingValueFromText(const SettingDeclaration& declaration, const QString& text)
+{
+    const QVariant value = ValueFromText(declaration, text);
+    if (!value.isValid() || !declaration.Accepts(value)) {
+        Refuse(declaration, text);
+    }
+    return value;
+}
+
+}  // namespace Lumora
+}  // namespace Tavrel
