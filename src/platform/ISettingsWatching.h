@@ -9,6 +9,8 @@
 namespace Tavrel {
 namespace App {
 
+class ISettingsManager;
+
 /// What a settings manager offers when it notices changes that another
 /// process (another instance, a tool, an editor) makes to its storage. The
 /// file-backed manager watches its file and re-reads it when it changes.
@@ -33,6 +35,11 @@ public:
     /// nothing changed.
     virtual void RefreshNow() = 0;
 };
+
+/// RefreshNow on a manager that offers watching; nothing on one that does not.
+/// Setters call it before they compare, so that a value another process
+/// stored meanwhile is not taken for this process's own.
+LUMORA_EXPORT void RefreshIfWatched(ISettingsManager& manager);
 
 }  // namespace App
 }  // namespace Tavrel

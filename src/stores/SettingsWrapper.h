@@ -2,6 +2,7 @@
 
 #include "LumoraExport.h"
 #include "core/StreamVersion.h"
+#include "platform/ISettingsWatching.h"
 #include "platform/SettingsManager.h"
 
 #include <QByteArray>
@@ -234,9 +235,11 @@ public:
     }
 
     /// Writes only when the stored value differs (by T's own ==; a NaN
-    /// always differs). Returns whether it wrote.
+    /// always differs) from what is stored now, also by another process.
+    /// Returns whether it wrote.
     bool set(const T& value)
     {
+        RefreshIfWatched(*settingsManager);
         if (get() == value) {
             return false;
         }

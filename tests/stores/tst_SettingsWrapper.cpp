@@ -3,6 +3,9 @@
 #include "RecordingSettingsManager.h"
 #include "StreamBytes.h"
 
+#include "platform/QSettingsManager.h"
+
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <cmath>
@@ -155,6 +158,23 @@ private slots:
         QCOMPARE(capture->seenDefault,
                  // color model 1 (Rgb), then alpha, red, green, blue as 16-bit, then the pad
                  toBytes(QByteArray::fromHex("01c8c89a9abdbddede0000")));
+    }
+
+    // Two managers of one file, as two processes have them: a setter compares
+    // with what the file holds now, not with what this process last saw.
+    void set_comparesWithWhatAnotherProcessStoredMeanwhile()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("settings.ini"));
+        auto mine = std::make_shared<Tavrel::App::QSettingsManager>(path);
+        Tavrel::App::QSettingsManager other(path);
+        Tavrel::App::SettingsWrapper<int> mode(mine, "capture/mode", 0);
+        QVERIFY(mode.set(1));
+
+        other.SetInt("capture/mode", 2);
+
+        QVERIFY(mode.set(1));
+        QCOMPARE(Tavrel::App::QSettingsManager(path).GetInt("capture/mode", 0), 1);
     }
 
     void byteVectorWrapper_takesTheManagerLater()
