@@ -4,6 +4,7 @@
 #include "platform/Application.h"
 #include "stores/SettingTable_p.h"
 #include "stores/SettingsWrapper.h"
+#include "stores/StoreWatch_p.h"
 
 #include <QFile>
 
@@ -122,9 +123,35 @@ struct CaptureCursorSettings::Impl
     App::SettingsWrapper<QString> customClickDownSound;
     App::SettingsWrapper<QStringList> customClickDownSoundList;
     App::SettingsWrapper<int> volumeSoundClick;
+    std::unique_ptr<Internal::StoreWatch> watch;
 };
 
-CaptureCursorSettings::CaptureCursorSettings() : QObject(nullptr), impl(std::make_unique<Impl>()) {}
+CaptureCursorSettings::CaptureCursorSettings() : QObject(nullptr), impl(std::make_unique<Impl>())
+{
+    // Values another process stores are signalled as the setters would.
+    const Table table;
+    auto& watch = impl->watch = std::make_unique<Internal::StoreWatch>(impl->settingsManager.get());
+    watch->On(table.showCursor.key, [this] { emit CursorEnabledChanged(IsCursorEnabled()); });
+    watch->On(table.highlightCursor.key,
+              [this] { emit CursorHighlightEnabledChanged(IsCursorHighlightEnabled()); });
+    watch->On(table.highlightCursorSize.key,
+              [this] { emit CursorHighlightSizeChanged(GetCursorHighlightSize()); });
+    watch->On(table.highlightCursorColor.key,
+              [this] { emit CursorHighlightColorChanged(GetCursorHighlightColor()); });
+    watch->On(table.highlightClicks.key,
+              [this] { emit ClicksHighlightEnabledChanged(IsClicksHighlightEnabled()); });
+    watch->On(table.highlightClicksColorLeft.key,
+              [this] { emit LeftClicksHighlightColorChanged(GetLeftClicksHighlightColor()); });
+    watch->On(table.highlightClicksColorRight.key,
+              [this] { emit RightClicksHighlightColorChanged(GetRightClicksHighlightColor()); });
+    watch->On(table.useClickSounds.key,
+              [this] { emit UseClickSoundsChanged(IsUseClickSoundsEnabled()); });
+    watch->On(table.customClickDownSound.key,
+              [this] { emit CustomClickDownSoundChanged(GetCustomClickDownSound()); });
+    watch->On(table.customClickDownSoundList.key,
+              [this] { emit CustomClickDownSoundListChanged(GetCustomClickDownSoundList()); });
+    watch->On(table.volumeSoundClick.key, [this] { emit VolumeClickChanged(GetVolumeClick()); });
+}
 
 CaptureCursorSettings::~CaptureCursorSettings() = default;
 

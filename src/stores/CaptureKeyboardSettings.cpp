@@ -5,6 +5,7 @@
 #include "platform/CaptureUtils.h"
 #include "stores/SettingTable_p.h"
 #include "stores/SettingsWrapper.h"
+#include "stores/StoreWatch_p.h"
 
 namespace Tavrel {
 namespace Lumora {
@@ -61,11 +62,20 @@ struct CaptureKeyboardSettings::Impl
     NotNull<std::shared_ptr<App::ISettingsManager>> settingsManager;
     App::SettingsWrapper<bool> recordKeystrokes;
     App::SettingsWrapper<int> typeRecordKeystrokes;
+    std::unique_ptr<Internal::StoreWatch> watch;
 };
 
 CaptureKeyboardSettings::CaptureKeyboardSettings()
     : QObject(nullptr), impl(std::make_unique<Impl>())
 {
+    // A mode another process stores is signalled as the setter would; while
+    // the permission is withheld the mode reads as disabled either way.
+    impl->watch = std::make_unique<Internal::StoreWatch>(impl->settingsManager.get());
+    impl->watch->On(Table().typeRecordKeystrokes.key, [this] {
+        if (IsAccessibilityEventsAccessGranted()) {
+            emit TypeRecordKeystrokesChanged(GetTypeRecordKeystrokes());
+        }
+    });
 }
 
 CaptureKeyboardSettings::~CaptureKeyboardSettings() = default;

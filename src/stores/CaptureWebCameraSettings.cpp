@@ -4,6 +4,7 @@
 #include "platform/Application.h"
 #include "stores/SettingTable_p.h"
 #include "stores/SettingsWrapper.h"
+#include "stores/StoreWatch_p.h"
 
 namespace Tavrel {
 namespace Lumora {
@@ -74,11 +75,19 @@ struct CaptureWebCameraSettings::Impl
     App::SettingsWrapper<int> webCameraPosition;
     App::SettingsWrapper<int> webCameraResultPipSize;
     App::SettingsWrapper<bool> webCameraEnabled;
+    std::unique_ptr<Internal::StoreWatch> watch;
 };
 
 CaptureWebCameraSettings::CaptureWebCameraSettings()
     : QObject(nullptr), impl(std::make_unique<Impl>())
 {
+    // Values another process stores are signalled as the setters would.
+    const Table table;
+    impl->watch = std::make_unique<Internal::StoreWatch>(impl->settingsManager.get());
+    impl->watch->On(table.webCameraDeviceUid.key,
+                    [this] { emit CurrentDeviceChanged(GetWebCameraUid()); });
+    impl->watch->On(table.webCameraEnabled.key,
+                    [this] { emit WebCameraStateChanged(IsWebCameraEnabled()); });
 }
 
 CaptureWebCameraSettings::~CaptureWebCameraSettings() = default;
