@@ -72,6 +72,17 @@ void Context::closeController()
     controller.reset();
 }
 
+void Context::CloseStores()
+{
+    closeController();
+}
+
+std::shared_ptr<Tavrel::App::ISettingsManager> Context::SharedSettings()
+{
+    Settings();
+    return settings;
+}
+
 std::vector<std::string> Context::Commit()
 {
     closeController();

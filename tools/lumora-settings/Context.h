@@ -16,8 +16,9 @@
 
 namespace Tavrel {
 namespace App {
+class ISettingsManager;
 class QSettingsManager;
-}
+}  // namespace App
 namespace Lumora {
 class CaptureSettingsController;
 class CapturePresetManager;
@@ -63,6 +64,14 @@ public:
     /// the keys written. Throws SettingsWriteError when the file cannot be
     /// written. The stores are built again on next use.
     std::vector<std::string> Commit();
+
+    /// Ends the stores and the preset manager (which stores its lists as it
+    /// ends) and keeps their writes pending; they are built again on next use.
+    void CloseStores();
+
+    /// The settings as Settings() gives them, shared, for persisted settings
+    /// (SettingsWrapper) of the tool's own.
+    std::shared_ptr<Tavrel::App::ISettingsManager> SharedSettings();
 
     /// Ends the stores and the preset manager and forgets every pending write.
     void Discard();

@@ -31,6 +31,9 @@ void PrintTable(QTextStream& out, const QStringList& header, const QVector<QStri
                 line += row[i];
             }
         }
+        while (line.endsWith(QLatin1Char(' '))) {
+            line.chop(1);
+        }
         out << line << '\n';
     }
 }
