@@ -17,9 +17,14 @@
 //                                         is printed
 //   QSettingsManagerChild hold-lock <ini> takes the file's lock, prints
 //                                         "locked" and sleeps until killed
+//   QSettingsManagerChild batches <ini>   saves batches of 23 keys, all set to
+//                                         1, 2, 3, ... in turn, until killed
+//   QSettingsManagerChild keys <ini> <prefix> <count>
+//                                         writes <prefix>0 ... one at a time
 
 #include "QSettingsManagerSamples.h"
 #include "platform/QSettingsManager.h"
+#include "platform/SettingsBatch.h"
 
 #include <QLockFile>
 #include <QSettings>
@@ -27,6 +32,7 @@
 #include <QThread>
 
 #include <charconv>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -129,11 +135,42 @@ int limited(const QString& ini, long long limit)
     return 1;
 }
 
+constexpr int batchKeys = 23;
+
+int batches(const QString& ini)
+{
+    Tavrel::App::QSettingsManager manager(ini);
+    for (int round = 1;; ++round) {
+        Tavrel::App::SettingsBatch batch(manager);
+        for (int k = 0; k < batchKeys; ++k) {
+            manager.SetInt("batch/key" + std::to_string(k), round);
+        }
+        batch.Commit();
+        if (round == 1) {
+            std::printf("saving\n");
+            std::fflush(stdout);
+        }
+    }
+}
+
+int keys(const QString& ini, const std::string& prefix, int count)
+{
+    Tavrel::App::QSettingsManager manager(ini);
+    manager.SetLockTimeout(std::chrono::seconds(30));
+    for (int i = 0; i < count; ++i) {
+        manager.SetInt(prefix + std::to_string(i), i);
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     const bool withLimit = argc == 4 && std::strcmp(argv[1], "limited") == 0;
+    if (argc == 5 && std::strcmp(argv[1], "keys") == 0) {
+        return keys(QString::fromLocal8Bit(argv[2]), argv[3], std::atoi(argv[4]));
+    }
     if (argc != 3 && !withLimit) {
         std::fprintf(stderr,
                      "usage: %s write|check|qt-write|qt-check|hold-lock <ini file>\n"
@@ -149,6 +186,9 @@ int main(int argc, char** argv)
         }
         if (mode == "hold-lock") {
             return holdLock(ini);
+        }
+        if (mode == "batches") {
+            return batches(ini);
         }
         if (mode == "qt-write" || mode == "qt-check") {
             QSettings settings(ini, QSettings::IniFormat);

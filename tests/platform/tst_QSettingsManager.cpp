@@ -14,7 +14,9 @@
 
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QThread>
 
 #include <chrono>
 #include <functional>
@@ -247,6 +249,8 @@ private slots:
     void batchNotCommittedIsDropped();
     void batchThatChangesNothingSavesNothing();
     void batchOverManagerWithoutBatchingWritesAtOnce();
+    void batchKilledAtAnyMomentLandsWholeOrNotAtAll();
+    void twoProcessesWritingDifferentKeysLoseNone();
 
     void changesOfAnotherWriterAreSeenWithinASecond();
     void fileEditedInPlaceOrDeletedAndCreatedAgainIsSeen();
@@ -1164,6 +1168,56 @@ void tst_QSettingsManager::batchOverManagerWithoutBatchingWritesAtOnce()
     SettingsBatch batch(memory);
     memory.SetInt("capture/mode", 2);
     QCOMPARE(memory.GetInt("capture/mode", 0), 2);
+}
+
+void tst_QSettingsManager::batchKilledAtAnyMomentLandsWholeOrNotAtAll()
+{
+    QRandomGenerator random(20261224);
+    int landed = 0;
+    for (int kill = 0; kill < 100; ++kill) {
+        QProcess writer;
+        writer.start(QStringLiteral(CHILD_PATH), {QStringLiteral("batches"), path});
+        QVERIFY(writer.waitForReadyRead(10000));
+        QThread::usleep(random.bounded(20000));
+        ::kill(pid_t(writer.processId()), SIGKILL);
+        QVERIFY(writer.waitForFinished(10000));
+
+        const QSettingsManager reread(path);
+        const int first = reread.GetInt("batch/key0", -1);
+        for (int k = 1; k < 23; ++k) {
+            const int value = reread.GetInt("batch/key" + std::to_string(k), -1);
+            QVERIFY2(value == first, qPrintable(QStringLiteral("kill %1: key%2 holds %3, key0 %4")
+                                                    .arg(kill)
+                                                    .arg(k)
+                                                    .arg(value)
+                                                    .arg(first)));
+        }
+        QVERIFY(first >= 1);
+        landed = qMax(landed, first);
+    }
+    // Leftovers of killed saves go with the next save.
+    QSettingsManager(path).SetInt("after", 1);
+    QCOMPARE(strayFiles(dir->path()), QStringList());
+    QVERIFY(landed > 1);
+}
+
+void tst_QSettingsManager::twoProcessesWritingDifferentKeysLoseNone()
+{
+    QProcess first;
+    QProcess second;
+    first.start(QStringLiteral(CHILD_PATH),
+                {QStringLiteral("keys"), path, QStringLiteral("first/k"), QStringLiteral("500")});
+    second.start(QStringLiteral(CHILD_PATH),
+                 {QStringLiteral("keys"), path, QStringLiteral("second/k"), QStringLiteral("500")});
+    QVERIFY(first.waitForFinished(120000) && second.waitForFinished(120000));
+    QCOMPARE(first.exitCode(), 0);
+    QCOMPARE(second.exitCode(), 0);
+
+    const QSettingsManager reread(path);
+    for (int i = 0; i < 500; ++i) {
+        QCOMPARE(reread.GetInt("first/k" + std::to_string(i), -1), i);
+        QCOMPARE(reread.GetInt("second/k" + std::to_string(i), -1), i);
+    }
 }
 
 namespace {
