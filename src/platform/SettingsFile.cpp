@@ -158,7 +158,7 @@ void writeAll(int fd, const QByteArray& data, const QString& name)
 // Flushes what was written and checks that the file holds exactly `data`.
 void flushAndVerify(int fd, const QByteArray& data, const QString& name)
 {
-    if (::fsync(fd) != 0) {
+    if (::fdatasync(fd) != 0) {
         throw ioError(QStringLiteral("cannot flush \"%1\" to the disk").arg(name), errno);
     }
     struct stat info;
