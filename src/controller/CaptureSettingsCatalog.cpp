@@ -247,7 +247,8 @@ bool CaptureSettingsCatalog::Reset(const std::string& key)
             wrote = Reset(older.declaration.Key()) || wrote;
         }
     }
-    if (GetStoredState(key) == State::ABSENT) {
+    const State state = GetStoredState(key);
+    if (state == State::ABSENT || state == State::DEFAULT) {
         return wrote;
     }
     if (entry.set) {

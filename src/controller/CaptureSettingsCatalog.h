@@ -95,7 +95,8 @@ public:
     /// Gives the setting its default: through the store's setter (with its
     /// signal), then, when the settings still hold something other than the
     /// default (a value of another type, bytes that do not decode), by
-    /// writing the default over it. A key that holds nothing stays absent.
+    /// writing the default over it. A key that holds nothing stays absent,
+    /// and one that holds exactly its default is not written.
     /// Keys carried over into \a key are reset as well, so that they cannot
     /// carry an older value over again. Returns whether anything was written.
     bool Reset(const std::string& key);

@@ -31,8 +31,8 @@ struct Table : Internal::SettingTable<Store>
 
     const Setting<int> videoCodecId =
         AddEnumeration(Store::keyVideoCodecId, Store::defaultVideoCodecId,
-                       {VideoCodecId::INVALID, VideoCodecId::H264, VideoCodecId::MJPEG},
-                       "video codec of recordings; INVALID means none is chosen",
+                       // INVALID stands for "none chosen", which no capture can use.
+                       {VideoCodecId::H264, VideoCodecId::MJPEG}, "video codec of recordings",
                        &Store::GetVideoCodecId, &Store::SetVideoCodecId);
     const Setting<double> frameRate =
         Add(Store::keyFrameRate, Store::defaultFrameRate, "frames per second of recordings",

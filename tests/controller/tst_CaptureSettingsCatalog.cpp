@@ -102,7 +102,7 @@ private slots:
                  (std::vector<std::string>{"audio", "cursor", "general", "keyboard", "video",
                                            "web_camera"}));
         const SettingDeclaration codec = CaptureSettingsCatalog::Declaration("video_codec_id");
-        QCOMPARE(codec.AcceptedText(), QString("one of INVALID (-1), H264 (0), MJPEG (1)"));
+        QCOMPARE(codec.AcceptedText(), QString("one of H264 (0), MJPEG (1)"));
         const SettingDeclaration quality = CaptureSettingsCatalog::Declaration("audio_quality_id");
         QCOMPARE(SettingValueToText(quality, quality.Default()), QString("44_STEREO_16BIT"));
         QCOMPARE(CaptureSettingsCatalog::Declaration("use_directX_for_capturing").CarriedOverInto(),
