@@ -1,0 +1,194 @@
+// check and check --fix, run as a separate process on settings files with
+// damage of every kind it knows: a preset list that cannot be read whole,
+// a number outside its enumeration, a value of another type, bytes that do
+// not decode, and a key no store knows.
+
+#include "ToolProcess.h"
+
+#include "model/CaptureMode.h"
+#include "platform/QSettingsManager.h"
+#include "presets/CapturePresetListConverter.h"
+#include "presets/CapturePresetStorage.h"
+
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTest>
+
+using Tavrel::Lumora::CaptureMode;
+using Tavrel::Lumora::CapturePreset;
+using Tavrel::Lumora::CapturePresetStorage;
+using PresetList = QVector<std::shared_ptr<CapturePreset>>;
+using Bytes = std::vector<unsigned char>;
+
+class tst_ToolCheck : public QObject
+{
+    Q_OBJECT
+
+private:
+    static QJsonObject json(const ToolResult& result)
+    {
+        const QJsonDocument document = QJsonDocument::fromJson(result.out.toUtf8());
+        if (!document.isObject()) {
+            QTest::qFail(qPrintable("not a JSON object: " + result.out), __FILE__, __LINE__);
+        }
+        return document.object();
+    }
+
+    static QStringList keysOf(const QJsonArray& findings)
+    {
+        QStringList keys;
+        for (const QJsonValue& finding : findings) {
+            keys << finding.toObject().value("key").toString();
+        }
+        keys.sort();
+        return keys;
+    }
+
+    static QStringList presetNames(const QString& file, CaptureMode mode)
+    {
+        Tavrel::App::QSettingsManager settings(file);
+        QStringList names;
+        for (const auto& preset : CapturePresetStorage::Read(settings, mode).presets) {
+            names << preset->name;
+        }
+        return names;
+    }
+
+    /// A file the tool made, then damaged: the movie list holds the built-in
+    /// presets and three of the user's, and the last one is cut short.
+    static void damage(const ToolFixture& tool)
+    {
+        tool.RunOk({"set", "frame_rate", "25"});
+        for (const char* name : {"one", "two", "three"}) {
+            tool.RunOk({"presets", "save", name, "--mode", "movie", "--fullscreen"});
+        }
+        Tavrel::App::QSettingsManager file(tool.File());
+        const std::string listKey = CapturePresetStorage::ListKey(CaptureMode::MOVIE);
+        const Bytes whole = file.GetBytes(listKey, {});
+        QVERIFY(CapturePresetStorage::Read(file, CaptureMode::MOVIE).presets.size() == 6);
+        file.SetBytes(listKey, Bytes(whole.begin(), whole.end() - 5));
+        file.SetInt("frame_size_id", 9);
+        file.SetString("show_cursor", "perhaps");
+        file.SetBytes("web_camera_output_frame_size", Bytes{0, 0, 1});
+        file.SetString("my_own_setting", "kept");
+    }
+
+private slots:
+    void check_onACleanFile_exitsZero()
+    {
+        ToolFixture tool;
+        tool.RunOk({"set", "frame_rate", "25"});
+        const QByteArray before = FileBytes(tool.File());
+
+        const ToolResult result = tool.RunOk({"check"});
+        QVERIFY2(result.out.contains("no problems"), qPrintable(result.out));
+        const QJsonObject report = json(tool.RunOk({"--json", "check"}));
+        QCOMPARE(report.value("clean").toBool(), true);
+        QCOMPARE(report.value("problems").toArray().size(), 0);
+        QCOMPARE(FileBytes(tool.File()), before);
+    }
+
+    void check_listsEveryOffenderWithWhatIsExpected()
+    {
+        ToolFixture tool;
+        damage(tool);
+        const QByteArray before = FileBytes(tool.File());
+
+        const ToolResult text = tool.Run({"check"});
+        QVERIFY2(text.status == 1, Describe({"check"}, text));
+        for (const char* part :
+             {"movie_capture_presets", "5 of the 6 presets", "frame_size_id", "\"9\"",
+              "QUARTER (2)", "show_cursor", "true or false", "web_camera_output_frame_size",
+              "WIDTHxHEIGHT", "my_own_setting", "check --fix"}) {
+            QVERIFY2(text.out.contains(part), qPrintable(part + QString(" in\n") + text.out));
+        }
+
+        const ToolResult result = tool.Run({"--json", "check"});
+        QCOMPARE(result.status, 1);
+        const QJsonObject report = json(result);
+        QCOMPARE(report.value("clean").toBool(true), false);
+        QCOMPARE(keysOf(report.value("problems").toArray()),
+                 (QStringList{"frame_size_id", "movie_capture_presets", "show_cursor",
+                              "web_camera_output_frame_size"}));
+        for (const QJsonValue& problem : report.value("problems").toArray()) {
+            const QJsonObject entry = problem.toObject();
+            if (entry.value("key") == "movie_capture_presets") {
+                QCOMPARE(entry.value("kind").toString(), QString("preset-list"));
+                QCOMPARE(entry.value("readable").toInt(), 5);
+                QCOMPARE(entry.value("storedCount").toInt(), 6);
+            } else if (entry.value("key") == "frame_size_id") {
+                QCOMPARE(entry.value("stored").toString(), QString("not-accepted"));
+                QCOMPARE(entry.value("storedValue").toInt(), 9);
+            } else if (entry.value("key") == "show_cursor") {
+                QCOMPARE(entry.value("stored").toString(), QString("wrong-type"));
+            } else {
+                QCOMPARE(entry.value("stored").toString(), QString("undecodable"));
+            }
+            QVERIFY(!entry.value("message").toString().isEmpty());
+        }
+        QStringList unknown;
+        for (const QJsonValue& warning : report.value("warnings").toArray()) {
+            if (warning.toObject().value("kind") == "unknown-key") {
+                unknown << warning.toObject().value("key").toString();
+            }
+        }
+        QCOMPARE(unknown, QStringList{"my_own_setting"});
+        // Reading changes nothing, not even with a damaged list in the file.
+        QCOMPARE(FileBytes(tool.File()), before);
+    }
+
+    void checkFix_makesTheFileClean_keepingEveryReadablePreset()
+    {
+        ToolFixture tool;
+        damage(tool);
+        const QStringList readable = presetNames(tool.File(), CaptureMode::MOVIE);
+        QCOMPARE(readable.size(), 5);
+        QVERIFY(readable.contains("two"));
+
+        const ToolResult fixed = tool.Run({"--json", "check", "--fix"});
+        QVERIFY2(fixed.status == 0, Describe({"check", "--fix"}, fixed));
+        const QJsonObject report = json(fixed);
+        QCOMPARE(report.value("clean").toBool(), true);
+        QCOMPARE(report.value("found").toArray().size(), 4);
+        QVERIFY(QFile::exists(report.value("backup").toString()));
+        QVERIFY(fixed.err.contains("backed up"));
+
+        QCOMPARE(tool.Run({"check"}).status, 0);
+        QCOMPARE(presetNames(tool.File(), CaptureMode::MOVIE), readable);
+        Tavrel::App::QSettingsManager file(tool.File());
+        QVERIFY(CapturePresetStorage::Read(file, CaptureMode::MOVIE).readWhole);
+        QCOMPARE(file.GetInt("frame_size_id", -1), 0);
+        QCOMPARE(file.GetBool("show_cursor", false), true);
+        // Values that were fine and keys of others stay.
+        QCOMPARE(file.GetDouble("frame_rate", 0.0), 25.0);
+        QCOMPARE(file.GetString("my_own_setting", ""), std::string("kept"));
+    }
+
+    void checkFix_onACleanFile_writesNothing()
+    {
+        ToolFixture tool;
+        tool.RunOk({"set", "frame_rate", "25"});
+        const QByteArray before = FileBytes(tool.File());
+        tool.RunOk({"check", "--fix"});
+        QCOMPARE(FileBytes(tool.File()), before);
+        QCOMPARE(QDir(tool.Path(".")).entryList({"*.backup-*"}, QDir::Files), QStringList());
+    }
+
+    void check_usageErrors_leaveTheFileAsItWas()
+    {
+        ToolFixture tool;
+        damage(tool);
+        const QByteArray before = FileBytes(tool.File());
+        const ToolResult result = tool.Run({"check", "now"});
+        QCOMPARE(result.status, 2);
+        QVERIFY(result.err.contains("now"));
+        QCOMPARE(tool.Run({"check", "--fixx"}).status, 2);
+        QCOMPARE(FileBytes(tool.File()), before);
+        QVERIFY(tool.RunOk({"check", "--help"}).out.contains("--fix"));
+    }
+};
+
+QTEST_MAIN(tst_ToolCheck)
+#include "tst_ToolCheck.moc"
