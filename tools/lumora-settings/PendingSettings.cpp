@@ -1,5 +1,7 @@
 #include "PendingSettings.h"
 
+#include "platform/SettingsBatch.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -170,9 +172,12 @@ void PendingSettings::Commit()
         void operator()(const std::vector<unsigned char>& v) const { file.SetBytes(key, v); }
         void operator()(double v) const { file.SetDouble(key, v); }
     };
+    // One save for all of them: every changed key reaches the file, or none.
+    Tavrel::App::SettingsBatch batch(*file);
     for (const std::string& key : ChangedKeys()) {
         std::visit(Write{*file, key}, values.at(key));
     }
+    batch.Commit();
     Discard();
 }
 

@@ -41,9 +41,9 @@ public:
     /// the file holds, in the order they were first written.
     std::vector<std::string> ChangedKeys() const;
 
-    /// Writes the changed keys to the file, in the order they were first
-    /// written, and forgets them. Throws what the file-backed manager throws
-    /// (SettingsWriteError); the keys written before the failure stay written.
+    /// Writes the changed keys to the file in one save, and forgets them.
+    /// Throws what the file-backed manager throws (SettingsWriteError); the
+    /// file then stays as it was.
     void Commit();
 
     /// Forgets every pending write.

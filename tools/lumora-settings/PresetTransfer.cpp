@@ -479,10 +479,10 @@ int importPresets(Context& context, const QCommandLineParser& parser, const QStr
             {QStringLiteral("ACTION"), QStringLiteral("MODE"), QStringLiteral("NAME"), QString()},
             rows);
     }
-    context.Out() << (dryRun ? "would import " : "imported ") << steps.size() << " presets from "
-                  << source << ": " << counts.value(Step::Add) << " added, "
-                  << counts.value(Step::Rename) << " renamed, " << counts.value(Step::Replace)
-                  << " replaced, " << counts.value(Step::Skip) << " skipped"
+    context.Out() << (dryRun ? "would import from " : "imported from ") << source << ": "
+                  << counts.value(Step::Add) << " added, " << counts.value(Step::Rename)
+                  << " renamed, " << counts.value(Step::Replace) << " replaced, "
+                  << counts.value(Step::Skip) << " skipped"
                   << (dryRun ? "; nothing was changed" : "") << '\n';
     return ExitSuccess;
 }
