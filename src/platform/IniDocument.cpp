@@ -723,14 +723,32 @@ bool sameValue(const Value& a, const Value& b)
 
 }  // namespace
 
+const QByteArray* Document::rawValue(const QString& key) const
+{
+    const auto found = index.constFind(key);
+    return found == index.constEnd() ? nullptr
+                                     : &sections[found->section].entries[found->entry].value;
+}
+
+bool Document::SameValue(const QString& key, const Document& other) const
+{
+    const QByteArray* mine = rawValue(key);
+    const QByteArray* theirs = other.rawValue(key);
+    if (!mine || !theirs) {
+        return !mine && !theirs;
+    }
+    // The same text decodes the same; only different texts need decoding.
+    if (*mine == *theirs && utf8Bom == other.utf8Bom) {
+        return true;
+    }
+    return sameValue(decode(*mine, utf8Bom), decode(*theirs, other.utf8Bom));
+}
+
 QStringList Document::ChangedKeys(const Document& other) const
 {
     QStringList changed;
     for (const QString& key : Keys()) {
-        Value mine;
-        Value theirs;
-        Find(key, &mine);
-        if (!other.Find(key, &theirs) || !sameValue(mine, theirs)) {
+        if (!SameValue(key, other)) {
             changed << key;
         }
     }
@@ -749,12 +767,7 @@ bool Document::SameContent(const Document& other) const
         return false;
     }
     for (auto it = index.constBegin(); it != index.constEnd(); ++it) {
-        Value mine;
-        Value theirs;
-        if (!Find(it.key(), &mine) || !other.Find(it.key(), &theirs)) {
-            return false;
-        }
-        if (!sameValue(mine, theirs)) {
+        if (!SameValue(it.key(), other)) {
             return false;
         }
     }

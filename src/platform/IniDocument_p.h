@@ -72,6 +72,9 @@ public:
     /// The keys whose values differ between the documents, and those only
     /// one of them holds.
     QStringList ChangedKeys(const Document& other) const;
+    /// Whether both documents hold the same value under the key, or neither
+    /// holds one.
+    bool SameValue(const QString& key, const Document& other) const;
 
 private:
     struct Entry
@@ -90,6 +93,7 @@ private:
         int entry;
     };
 
+    const QByteArray* rawValue(const QString& key) const;
     void addLossReason(const QString& reason);
     void insert(const QString& section, const QString& key, const QByteArray& value, bool fromFile);
     int sectionIndex(const QString& name);
