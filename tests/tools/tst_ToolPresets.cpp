@@ -10,6 +10,8 @@
 #include <QJsonObject>
 #include <QTest>
 
+#include <unistd.h>
+
 using namespace Tavrel::Lumora;
 
 namespace {
@@ -294,6 +296,8 @@ private slots:
         QTest::addColumn<QString>("kind");
         QTest::newRow("settings file is a folder") << QStringLiteral("folder");
         QTest::newRow("folder is a file") << QStringLiteral("parent");
+        QTest::newRow("read-only folder") << QStringLiteral("read-only");
+        QTest::newRow("read-only file") << QStringLiteral("read-only file");
     }
 
     // The file-backed manager refuses a path that is not a regular file and
@@ -307,6 +311,17 @@ private slots:
         if (kind == QLatin1String("folder")) {
             settings = f.Path(QStringLiteral("settings-folder"));
             QVERIFY(QDir().mkdir(settings));
+        } else if (kind.startsWith(QLatin1String("read-only"))) {
+            if (::geteuid() == 0) {
+                QSKIP("permissions do not hold back root");
+            }
+            const QString folder = f.Path(QStringLiteral("locked"));
+            QVERIFY(QDir().mkdir(folder));
+            untouched = folder + QStringLiteral("/settings.ini");
+            settings = untouched;
+            write(untouched, "[General]\nstream_write_mode=1\n");
+            QVERIFY(QFile::setPermissions(kind == QLatin1String("read-only") ? folder : untouched,
+                                          QFileDevice::ReadOwner | QFileDevice::ExeOwner));
         } else {
             untouched = f.Path(QStringLiteral("plain"));
             write(untouched, "not a folder\n");
@@ -320,7 +335,12 @@ private slots:
         QVERIFY2(result.status == 1, Describe(arguments, result));
         QVERIFY2(result.err.contains(settings), qPrintable(result.err));
         QCOMPARE(result.err.count(QLatin1Char('\n')), 1);
-        if (!untouched.isEmpty()) {
+        if (kind.startsWith(QLatin1String("read-only"))) {
+            QCOMPARE(FileBytes(untouched), QByteArray("[General]\nstream_write_mode=1\n"));
+            QFile::setPermissions(f.Path(QStringLiteral("locked")), QFileDevice::ReadOwner |
+                                                                        QFileDevice::WriteOwner |
+                                                                        QFileDevice::ExeOwner);
+        } else if (!untouched.isEmpty()) {
             QCOMPARE(FileBytes(untouched), QByteArray("not a folder\n"));
         } else {
             QVERIFY(QDir(settings).isEmpty());

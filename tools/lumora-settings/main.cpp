@@ -207,7 +207,7 @@ int run(const QStringList& arguments, QTextStream& out, QTextStream& err)
                              .arg(parser.errorText(), toolName,
                                   command ? command->name + QLatin1Char(' ') : QString()));
     }
-    if (parser.isSet(QStringLiteral("version")) && !command) {
+    if (parser.isSet(QStringLiteral("version"))) {
         out << toolName << ' ' << QStringLiteral(LUMORA_SETTINGS_VERSION) << '\n';
         return ExitSuccess;
     }
