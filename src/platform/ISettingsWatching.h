@@ -32,7 +32,8 @@ public:
     /// Re-reads the storage at once if another process changed it (and
     /// calls the listeners), so that what is read next is what is stored
     /// now, not what was stored when the event loop last ran. Cheap when
-    /// nothing changed.
+    /// nothing changed. Inside a batch the manager reads what it read when
+    /// the batch began, and its own writes.
     virtual void RefreshNow() = 0;
 };
 

@@ -631,9 +631,14 @@ std::vector<std::string> QSettingsManager::Keys() const
 
 void QSettingsManager::BeginBatch()
 {
-    if (impl->batchDepth++ == 0) {
+    if (impl->batchDepth == 0) {
+        // The batch's setters compare with the file as it is now; within
+        // the batch they see this and their own writes, and its save merges
+        // the file as it is then.
+        impl->reload();
         impl->batchView = impl->document;
     }
+    ++impl->batchDepth;
 }
 
 void QSettingsManager::CommitBatch()
@@ -679,7 +684,9 @@ void QSettingsManager::RemoveChangeListener(int id)
 
 void QSettingsManager::RefreshNow()
 {
-    impl->reload();
+    if (impl->batchDepth == 0) {
+        impl->reload();
+    }
 }
 
 std::chrono::milliseconds QSettingsManager::LockTimeout() const
