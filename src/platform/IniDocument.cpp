@@ -193,7 +193,8 @@ bool unescapeValue(const QByteArray& str, bool utf8, QString& text, QStringList&
     bool isList = false;
     bool inQuotedString = false;
     bool currentValueIsQuoted = false;
-    int escapeVal = 0;
+    // Unsigned: a long run of digits wraps (QChar keeps the low 16 bits).
+    uint escapeVal = 0;
     int i = 0;
     char ch;
     int chopLimit;
@@ -227,7 +228,7 @@ normal:
                         goto hexEscape;
                     }
                 } else if (ch >= '0' && ch <= '7') {
-                    escapeVal = ch - '0';
+                    escapeVal = uint(ch - '0');
                     goto octEscape;
                 } else if (ch == '\n' || ch == '\r') {
                     if (i < to) {
@@ -288,7 +289,7 @@ normal:
 
 hexEscape:
     if (i >= to) {
-        text += QChar(escapeVal);
+        text += QChar(ushort(escapeVal & 0xffff));
         goto end;
     }
     ch = str.at(i);
@@ -297,26 +298,26 @@ hexEscape:
     }
     if ((ch >= '0' && ch <= '9') || (ch >= 'A' && ch <= 'F')) {
         escapeVal <<= 4;
-        escapeVal += static_cast<int>(std::strchr(hexDigits, ch) - hexDigits);
+        escapeVal += static_cast<uint>(std::strchr(hexDigits, ch) - hexDigits);
         ++i;
         goto hexEscape;
     }
-    text += QChar(escapeVal);
+    text += QChar(ushort(escapeVal & 0xffff));
     goto normal;
 
 octEscape:
     if (i >= to) {
-        text += QChar(escapeVal);
+        text += QChar(ushort(escapeVal & 0xffff));
         goto end;
     }
     ch = str.at(i);
     if (ch >= '0' && ch <= '7') {
         escapeVal <<= 3;
-        escapeVal += ch - '0';
+        escapeVal += uint(ch - '0');
         ++i;
         goto octEscape;
     }
-    text += QChar(escapeVal);
+    text += QChar(ushort(escapeVal & 0xffff));
     goto normal;
 
 end:

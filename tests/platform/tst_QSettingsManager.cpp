@@ -489,6 +489,9 @@ void tst_QSettingsManager::plainTextReadsAsTheGettersType_data()
         << QByteArray("Gr\\xfc\\xdf") << "string" << QString::fromUtf8("Gr\xc3\xbc\xc3\x9f");
     QTest::newRow("unknown tag is text") << QByteArray("text:hello") << "string"
                                          << "text:hello";
+    // More hex digits than a character holds: the low 16 bits, as in Qt.
+    QTest::newRow("long hex escape")
+        << QByteArray("\\x99999999999") << "string" << QString(QChar(0x9999));
     // The tagged forms of files written so far.
     QTest::newRow("tagged double") << QByteArray("double:25") << "double"
                                    << "25";
