@@ -11,6 +11,7 @@
 #include "io/CaptureSettingsIO.h"
 #include "presets/CapturePresetListConverter.h"
 
+#include "BenchSupport.h"
 #include "Streamed.h"
 
 #include <QByteArray>
@@ -27,6 +28,8 @@
 #include <vector>
 
 using namespace Tavrel::Lumora;
+using LumoraBench::Sample;
+using LumoraBench::SamplePreset;
 
 namespace {
 
@@ -34,37 +37,6 @@ using PresetList = QVector<std::shared_ptr<CapturePreset>>;
 using PresetListConverter = Tavrel::App::ByteArrayConverter<PresetList>;
 
 constexpr int listLength = 20;
-
-/// A capture with every part filled in, about what a user's preset holds.
-CaptureSettings Sample()
-{
-    CaptureSettings value;
-    value.mode = CaptureMode::MOVIE;
-    value.area.rect = QRect(10, 20, 1280, 720);
-    value.video.codecId = VideoCodecId::H264;
-    value.video.frameRate = 30.0;
-    value.video.frameSizeId = FrameSizeId::HALF;
-    value.audio.deviceUids = {"{0.0.1.00000000}.{6a1f3c2e-built-in-microphone}",
-                              "{0.0.1.00000000}.{9b8d7e6f-usb-headset}"};
-    value.audio.systemAudioEnabled = true;
-    value.effects.highlightCursor = true;
-    value.effects.highlightCursorColor = QColor(255, 255, 0, 128);
-    value.effects.highlightClicks = true;
-    value.effects.customClickDownSound = QStringLiteral("/home/user/sounds/click.wav");
-    value.webCamera.enabled = true;
-    value.webCamera.deviceUid = "usb-camera-0";
-    value.webCamera.captureResolution = QSize(1280, 720);
-    value.sequence.quantity = 5;
-    return value;
-}
-
-CapturePreset SamplePreset(int index)
-{
-    CapturePreset preset(QStringLiteral("Preset %1").arg(index));
-    preset.settings = Sample();
-    preset.modifiers = CapturePreset::SELECT_REGION | CapturePreset::MANUAL;
-    return preset;
-}
 
 template <typename T>
 void WriteValue(benchmark::State& state, const T& value)

@@ -1,90 +1,38 @@
 // Writing one edited snapshot back (CaptureSettingsController::SyncFrom, 23
-// settings) to the settings file, against the floor of doing the same with
-// bare QSettings: 23 setValue calls of the same keys and one sync(). Both
-// runs change every value on each iteration, so that both really save.
+// settings), against the floor of the same writes made directly: over the
+// memory manager the 23 setter calls SyncFrom makes on it, recorded and
+// replayed; over the settings file bare QSettings, 23 setValue calls of the
+// same keys and one sync(). Every run changes every value on each iteration,
+// so that all of them really write.
 
-#include "controller/CaptureSettingsController.h"
-#include "platform/Application.h"
 #include "platform/QSettingsManager.h"
-#include "presets/CapturePresetManager.h"
-#include "stores/CaptureAudioSettings.h"
-#include "stores/CaptureCursorSettings.h"
-#include "stores/CaptureGeneralSettings.h"
-#include "stores/CaptureKeyboardSettings.h"
-#include "stores/CaptureVideoSettings.h"
-#include "stores/CaptureWebCameraSettings.h"
 
-#include <QCoreApplication>
+#include "BenchSupport.h"
+
 #include <QSettings>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
 #include <memory>
+#include <vector>
 
 using namespace Tavrel::Lumora;
+using namespace LumoraBench;
 
 namespace {
 
-// Stores and the preset manager find the settings manager on the
-// application object, which must outlive every benchmark.
-void ensureApplication()
-{
-    static int argc = 1;
-    static char name[] = "lumora_bench";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication* const app =
-        QCoreApplication::instance() ? nullptr : new QCoreApplication(argc, argv);
-    (void)app;
-}
-
-// Two snapshots that differ in every field SyncFrom writes.
-CaptureSettings snapshot(bool odd)
-{
-    CaptureSettings settings;
-    settings.area.rect = odd ? QRect(1, 2, 300, 200) : QRect(5, 6, 640, 480);
-    settings.video.codecId = odd ? VideoCodecId::H264 : VideoCodecId::MJPEG;
-    settings.video.frameRate = odd ? 25.0 : 30.0;
-    settings.video.frameSizeId = odd ? FrameSizeId::ORIGIN : FrameSizeId::HALF;
-    settings.video.videoCaptureMethod =
-        odd ? VideoCaptureMethod::DEFAULT : VideoCaptureMethod::DIRECTX;
-    settings.effects.translationRecordKeystrokes = odd;
-    settings.effects.showCursor = odd;
-    settings.effects.highlightCursor = !odd;
-    settings.effects.highlightCursorSize = odd ? 40 : 60;
-    settings.effects.highlightCursorColor = odd ? QColor(1, 2, 3) : QColor(4, 5, 6);
-    settings.effects.highlightClicks = odd;
-    settings.effects.highlightClicksColorLeft = odd ? QColor(7, 8, 9) : QColor(10, 11, 12);
-    settings.effects.highlightClicksColorRight = odd ? QColor(13, 14, 15) : QColor(16, 17, 18);
-    settings.effects.useClickSounds = odd;
-    settings.effects.customClickDownSound = odd ? QStringLiteral("a.wav") : QStringLiteral("b.wav");
-    settings.effects.volumeClickSound = odd ? 0.5 : 0.75;
-    settings.webCamera.enabled = odd;
-    settings.webCamera.fps = odd ? 15.0 : 30.0;
-    settings.webCamera.deviceUid = odd ? "cam-1" : "cam-2";
-    settings.webCamera.cameraPosition = odd ? PIPWebCamPos::TOP_LEFT : PIPWebCamPos::BOTTOM_RIGHT;
-    settings.webCamera.PiPProcentSize = odd ? 20 : 30;
-    settings.webCamera.captureResolution = odd ? QSize(320, 240) : QSize(640, 480);
-    return settings;
-}
-
 void BM_SyncFromQSettingsManager(benchmark::State& state)
 {
-    ensureApplication();
     QTemporaryDir dir;
-    Tavrel::App::SetSettingsManager(
+    BoundManager bound(
         std::make_shared<Tavrel::App::QSettingsManager>(dir.filePath(QStringLiteral("s.ini"))));
-    CaptureSettingsController controller(
-        std::make_shared<CaptureAudioSettings>(), std::make_shared<CaptureCursorSettings>(),
-        std::make_shared<CaptureGeneralSettings>(), std::make_shared<CaptureKeyboardSettings>(),
-        std::make_shared<CaptureVideoSettings>(), std::make_shared<CaptureWebCameraSettings>(),
-        std::make_shared<CapturePresetManager>());
-    const CaptureSettings snapshots[2] = {snapshot(false), snapshot(true)};
+    const auto controller = MakeController();
+    const CaptureSettings snapshots[2] = {Snapshot(false), Snapshot(true)};
     bool odd = false;
     for (auto _ : state) {
-        controller.SyncFrom(snapshots[odd = !odd]);
+        controller->SyncFrom(snapshots[odd = !odd]);
     }
-    Tavrel::App::SetSettingsManager(nullptr);
 }
 BENCHMARK(BM_SyncFromQSettingsManager)->UseRealTime();
 
@@ -93,18 +41,11 @@ BENCHMARK(BM_SyncFromQSettingsManager)->UseRealTime();
 // preset lists), since every save rewrites the whole file.
 void BM_SyncFromFloorQSettings(benchmark::State& state)
 {
-    ensureApplication();
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("s.ini"));
     {
-        Tavrel::App::SetSettingsManager(std::make_shared<Tavrel::App::QSettingsManager>(path));
-        CaptureSettingsController controller(
-            std::make_shared<CaptureAudioSettings>(), std::make_shared<CaptureCursorSettings>(),
-            std::make_shared<CaptureGeneralSettings>(), std::make_shared<CaptureKeyboardSettings>(),
-            std::make_shared<CaptureVideoSettings>(), std::make_shared<CaptureWebCameraSettings>(),
-            std::make_shared<CapturePresetManager>());
-        controller.SyncFrom(snapshot(true));
-        Tavrel::App::SetSettingsManager(nullptr);
+        BoundManager bound(std::make_shared<Tavrel::App::QSettingsManager>(path));
+        MakeController()->SyncFrom(Snapshot(true));
     }
     QSettings settings(path, QSettings::IniFormat);
     QStringList keys = settings.allKeys();
@@ -121,5 +62,44 @@ void BM_SyncFromFloorQSettings(benchmark::State& state)
     }
 }
 BENCHMARK(BM_SyncFromFloorQSettings)->UseRealTime();
+
+void BM_SyncFromMemory(benchmark::State& state)
+{
+    BoundManager bound(std::make_shared<Tavrel::App::MemorySettingsManager>());
+    const auto controller = MakeController();
+    const CaptureSettings snapshots[2] = {Snapshot(false), Snapshot(true)};
+    bool odd = false;
+    for (auto _ : state) {
+        controller->SyncFrom(snapshots[odd = !odd]);
+    }
+}
+BENCHMARK(BM_SyncFromMemory);
+
+// The floor: the setter calls SyncFrom makes on the manager for each of the
+// two snapshots, made directly, alternating as above.
+void BM_SyncFromMemoryFloorDirectWrites(benchmark::State& state)
+{
+    const auto manager = std::make_shared<Tavrel::App::MemorySettingsManager>();
+    std::vector<Call> writes[2];
+    {
+        auto recorder = std::make_shared<CallRecorder>(manager);
+        BoundManager bound(recorder);
+        const auto controller = MakeController();
+        controller->SyncFrom(Snapshot(true));
+        for (const bool odd : {false, true}) {
+            recorder->Clear();
+            controller->SyncFrom(Snapshot(odd));
+            writes[odd] = recorder->Writes();
+        }
+    }
+    bool odd = false;
+    for (auto _ : state) {
+        for (const Call& call : writes[odd = !odd]) {
+            Replay(*manager, call);
+        }
+    }
+    state.counters["writes"] = static_cast<double>(writes[0].size());
+}
+BENCHMARK(BM_SyncFromMemoryFloorDirectWrites);
 
 }  // namespace
