@@ -2,7 +2,11 @@
 
 #include "model/StoredColor_p.h"
 
+#include <QtEndian>
+
 #include <boost/throw_exception.hpp>
+
+#include <cstddef>
 
 #include <stdexcept>
 
@@ -26,6 +30,11 @@ namespace Detail {
 
 QColor DecodeStoredColor(const std::vector<unsigned char>& bytes, const QColor& fallback)
 {
+    // The forms read directly are usable colours.
+    QColor direct;
+    if (DecodeDirect(bytes, direct)) {
+        return direct;
+    }
     const QByteArray data = ByteArrayConverter<QByteArray>()(bytes);
     if (!Lumora::Internal::IsUsableColorBytes(data, QDataStream::BigEndian)) {
         return fallback;
@@ -102,8 +111,89 @@ std::vector<unsigned char> ByteArrayConverter<QStringList>::operator()(
     return ByteArrayConverter<QByteArray>()(data);
 }
 
-QStringList ByteArrayConverter<QStringList>::operator()(
-    const std::vector<unsigned char>& bytes) const
+namespace {
+
+constexpr quint32 nullStringLength = 0xffffffff;
+
+quint32 BigEndian32(const unsigned char* bytes)
+{
+    return qFromBigEndian<quint32>(bytes);
+}
+
+/// Qt's stream reader of a 32-bit value: what is missing of it reads as 0.
+quint32 Read32(const std::vector<unsigned char>& bytes, std::size_t offset)
+{
+    return bytes.size() >= offset + 4 ? BigEndian32(bytes.data() + offset) : 0;
+}
+
+/// \a length bytes of UTF-16BE at \a data as a string.
+QString Utf16BigEndian(const unsigned char* data, quint32 length)
+{
+    const int units = static_cast<int>(length / 2);
+    QString text(units, Qt::Uninitialized);
+    qFromBigEndian<ushort>(data, units, text.data());
+    return text;
+}
+
+}  // namespace
+
+namespace Detail {
+
+bool DecodeDirect(const std::vector<unsigned char>& bytes, QRect& value)
+{
+    value.setCoords(static_cast<qint32>(Read32(bytes, 0)), static_cast<qint32>(Read32(bytes, 4)),
+                    static_cast<qint32>(Read32(bytes, 8)), static_cast<qint32>(Read32(bytes, 12)));
+    return true;
+}
+
+bool DecodeDirect(const std::vector<unsigned char>& bytes, QSize& value)
+{
+    value = QSize(static_cast<qint32>(Read32(bytes, 0)), static_cast<qint32>(Read32(bytes, 4)));
+    return true;
+}
+
+bool DecodeDirect(const std::vector<unsigned char>& bytes, QString& value)
+{
+    // As Qt's reader: a length it cannot read whole reads as 0, the empty
+    // string; an odd length or one the data does not hold gives the null
+    // string.
+    const quint32 length = Read32(bytes, 0);
+    if (length == nullStringLength) {
+        value = QString();
+    } else if (length == 0) {
+        value = QString(QLatin1String(""));
+    } else if ((length & 1) != 0 || bytes.size() - 4 < length) {
+        value = QString();
+    } else {
+        value = Utf16BigEndian(bytes.data() + 4, length);
+    }
+    return true;
+}
+
+bool DecodeDirect(const std::vector<unsigned char>& bytes, QColor& value)
+{
+    constexpr std::size_t colorSize = 11;
+    if (bytes.size() < colorSize) {
+        return false;
+    }
+    const auto component = [&bytes](std::size_t slot) {
+        return qFromBigEndian<quint16>(bytes.data() + 1 + 2 * slot);
+    };
+    const auto model = static_cast<qint8>(bytes[0]);
+    if (model == QColor::Rgb && component(4) == 0) {
+        value = QColor::fromRgba64(component(1), component(2), component(3), component(0));
+        return true;
+    }
+    // The invalid colour as QColor makes and writes it.
+    if (model == QColor::Invalid && component(0) == 0xffff && component(1) == 0 &&
+        component(2) == 0 && component(3) == 0 && component(4) == 0) {
+        value = QColor();
+        return true;
+    }
+    return false;
+}
+
+QStringList DecodeStringListWithStream(const std::vector<unsigned char>& bytes)
 {
     const QByteArray data = ByteArrayConverter<QByteArray>()(bytes);
     QDataStream stream(data);
@@ -118,6 +208,37 @@ QStringList ByteArrayConverter<QStringList>::operator()(
             break;
         }
         result.append(text);
+    }
+    return result;
+}
+
+}  // namespace Detail
+
+QStringList ByteArrayConverter<QStringList>::operator()(
+    const std::vector<unsigned char>& bytes) const
+{
+    // Read as DecodeStringListWithStream reads: a count that cannot be read
+    // whole is 0, and the list ends before the first string that cannot be
+    // read whole (a short length, an odd one, one the data does not hold).
+    const quint32 count = Read32(bytes, 0);
+    QStringList result;
+    std::size_t position = 4;
+    for (quint32 i = 0; i < count; ++i) {
+        if (bytes.size() < position + 4) {
+            break;
+        }
+        const quint32 length = BigEndian32(bytes.data() + position);
+        position += 4;
+        if (length == nullStringLength) {
+            result.append(QString());
+        } else if (length == 0) {
+            result.append(QString(QLatin1String("")));
+        } else if ((length & 1) != 0 || bytes.size() - position < length) {
+            break;
+        } else {
+            result.append(Utf16BigEndian(bytes.data() + position, length));
+            position += length;
+        }
     }
     return result;
 }

@@ -52,9 +52,45 @@ struct LUMORA_EXPORT ByteArrayConverter<QByteArray>
     QByteArray operator()(const std::vector<unsigned char>& bytes) const;
 };
 
+namespace Detail {
+
+/// Reads \a bytes, a T in Qt's stream form, with Qt's own reader, starting
+/// from a default-constructed T: bytes that are short or damaged give
+/// whatever Qt's reader leaves in it.
+template <class T>
+T DecodeWithStream(const std::vector<unsigned char>& bytes)
+{
+    const QByteArray data = QByteArray::fromRawData(reinterpret_cast<const char*>(bytes.data()),
+                                                    static_cast<int>(bytes.size()));
+    QDataStream stream(data);
+    stream.setVersion(StoredStreamVersion);
+    T value{};
+    stream >> value;
+    return value;
+}
+
+/// Reads the fixed big-endian forms without a stream, giving exactly what
+/// DecodeWithStream gives for the same bytes, whatever they are: short,
+/// oversized or damaged. Returns false, leaving \a value alone, where it does
+/// not read these bytes itself (the caller then reads them with the stream).
+/// Rectangles, sizes and strings are read for every input; colours for the
+/// forms Qt writes for RGB colours (pad 0) and for the invalid colour.
+LUMORA_EXPORT bool DecodeDirect(const std::vector<unsigned char>& bytes, QRect& value);
+LUMORA_EXPORT bool DecodeDirect(const std::vector<unsigned char>& bytes, QSize& value);
+LUMORA_EXPORT bool DecodeDirect(const std::vector<unsigned char>& bytes, QString& value);
+LUMORA_EXPORT bool DecodeDirect(const std::vector<unsigned char>& bytes, QColor& value);
+template <class T>
+bool DecodeDirect(const std::vector<unsigned char>&, T&)
+{
+    return false;
+}
+
+}  // namespace Detail
+
 /// Exactly Qt's stream form of T: no header, no magic, big-endian. Decoding
 /// starts from a default-constructed T, so bytes that are short or damaged
-/// give whatever Qt's reader left in it.
+/// give whatever Qt's reader left in it. The forms of rectangles, sizes,
+/// strings and colours are read directly, with the same result.
 template <class T>
 struct ByteArrayConverterQDataStreamSerializer
 {
@@ -71,12 +107,11 @@ struct ByteArrayConverterQDataStreamSerializer
 
     T operator()(const std::vector<unsigned char>& bytes) const
     {
-        const QByteArray data = ByteArrayConverter<QByteArray>()(bytes);
-        QDataStream stream(data);
-        stream.setVersion(StoredStreamVersion);
         T value{};
-        stream >> value;
-        return value;
+        if (Detail::DecodeDirect(bytes, value)) {
+            return value;
+        }
+        return Detail::DecodeWithStream<T>(bytes);
     }
 };
 
@@ -92,13 +127,23 @@ struct LUMORA_EXPORT ByteArrayConverter<QList<QRect>>
 
 /// Qt's stream form of a QStringList (a quint32 count, then the strings),
 /// read without trusting the count: Qt's own reader reserves whatever count it
-/// finds, which damaged data turns into an allocation failure.
+/// finds, which damaged data turns into an allocation failure. Reading stops
+/// at the first string that cannot be read whole. Read directly; the result
+/// is that of reading string by string with a QDataStream
+/// (DecodeStringListWithStream) for every input.
 template <>
 struct LUMORA_EXPORT ByteArrayConverter<QStringList>
 {
     std::vector<unsigned char> operator()(const QStringList& value) const;
     QStringList operator()(const std::vector<unsigned char>& bytes) const;
 };
+
+namespace Detail {
+
+/// The string list of \a bytes read string by string with a QDataStream.
+LUMORA_EXPORT QStringList DecodeStringListWithStream(const std::vector<unsigned char>& bytes);
+
+}  // namespace Detail
 
 namespace Detail {
 
@@ -130,17 +175,79 @@ struct SettingsConverter<QSize>
     using type = ByteArrayConverterQDataStreamSerializer<QSize>;
 };
 
+/// Whether a T read back from the default's bytes may be handed out again:
+/// true for plain values, false for types that hold shared objects (every get
+/// of those must give objects of its own).
+template <class T>
+struct IsPlainValue : std::false_type
+{
+};
+template <>
+struct IsPlainValue<QString> : std::true_type
+{
+};
+template <>
+struct IsPlainValue<QColor> : std::true_type
+{
+};
+template <>
+struct IsPlainValue<QRect> : std::true_type
+{
+};
+template <>
+struct IsPlainValue<QSize> : std::true_type
+{
+};
+template <>
+struct IsPlainValue<QStringList> : std::true_type
+{
+};
+template <>
+struct IsPlainValue<QList<QRect>> : std::true_type
+{
+};
+
+/// What a wrapper of a type stored as bytes works out once from its
+/// default: the default's bytes, and for plain values what they read back
+/// as, which is what get gives whenever the manager answers with those bytes.
+template <class T>
+struct EncodedDefault
+{
+    std::vector<unsigned char> bytes;
+    T decoded{};
+};
+
 /// How a T reaches the settings manager. Types the manager stores directly
 /// have a specialisation; every other type is stored as bytes.
 template <class T>
 struct SettingsAccess
 {
     using Converter = typename SettingsConverter<T>::type;
+    using Prepared = EncodedDefault<T>;
 
-    static T get(const ISettingsManager& manager, const std::string& key, const T& defaultValue)
+    static Prepared Prepare(const T& defaultValue)
     {
         const Converter converter;
-        return converter(manager.GetBytes(key, converter(defaultValue)));
+        Prepared prepared;
+        prepared.bytes = converter(defaultValue);
+        if (IsPlainValue<T>::value) {
+            prepared.decoded = converter(prepared.bytes);
+        }
+        return prepared;
+    }
+    static T get(const ISettingsManager& manager, const std::string& key, const T& defaultValue,
+                 const Prepared& prepared)
+    {
+        (void)defaultValue;
+        const std::vector<unsigned char> bytes = manager.GetBytes(key, prepared.bytes);
+        if (IsPlainValue<T>::value && bytes == prepared.bytes) {
+            return prepared.decoded;
+        }
+        return Converter()(bytes);
+    }
+    static T get(const ISettingsManager& manager, const std::string& key, const T& defaultValue)
+    {
+        return get(manager, key, defaultValue, Prepare(defaultValue));
     }
     static void set(ISettingsManager& manager, const std::string& key, const T& value)
     {
@@ -166,11 +273,28 @@ LUMORA_EXPORT std::vector<unsigned char> EncodeStoredColor(const std::string& ke
 template <>
 struct SettingsAccess<QColor>
 {
+    using Prepared = EncodedDefault<QColor>;
+
+    static Prepared Prepare(const QColor& defaultValue)
+    {
+        Prepared prepared;
+        prepared.bytes = ByteArrayConverterQDataStreamSerializer<QColor>()(defaultValue);
+        prepared.decoded = DecodeStoredColor(prepared.bytes, defaultValue);
+        return prepared;
+    }
+    static QColor get(const ISettingsManager& manager, const std::string& key,
+                      const QColor& defaultValue, const Prepared& prepared)
+    {
+        const std::vector<unsigned char> bytes = manager.GetBytes(key, prepared.bytes);
+        if (bytes == prepared.bytes) {
+            return prepared.decoded;
+        }
+        return DecodeStoredColor(bytes, defaultValue);
+    }
     static QColor get(const ISettingsManager& manager, const std::string& key,
                       const QColor& defaultValue)
     {
-        const ByteArrayConverterQDataStreamSerializer<QColor> converter;
-        return DecodeStoredColor(manager.GetBytes(key, converter(defaultValue)), defaultValue);
+        return get(manager, key, defaultValue, Prepare(defaultValue));
     }
     static void set(ISettingsManager& manager, const std::string& key, const QColor& value)
     {
@@ -182,6 +306,15 @@ struct SettingsAccess<QColor>
     template <>                                                                               \
     struct SettingsAccess<Type>                                                               \
     {                                                                                         \
+        struct Prepared                                                                       \
+        {                                                                                     \
+        };                                                                                    \
+        static Prepared Prepare(const Type&) { return {}; }                                   \
+        static Type get(const ISettingsManager& manager, const std::string& key,              \
+                        const Type& defaultValue, const Prepared&)                            \
+        {                                                                                     \
+            return manager.Getter(key, defaultValue);                                         \
+        }                                                                                     \
         static Type get(const ISettingsManager& manager, const std::string& key,              \
                         const Type& defaultValue)                                             \
         {                                                                                     \
@@ -204,15 +337,16 @@ LUMORA_DIRECT_SETTINGS_ACCESS(std::vector<unsigned char>, GetBytes, SetBytes)
 }  // namespace Detail
 
 /// One persisted setting: a key and a typed default over the settings
-/// manager. Nothing is cached: every get reads the manager, every write goes
-/// to it at once.
+/// manager. No value is cached: every get reads the manager, every write goes
+/// to it at once. Only what follows from the default alone (its stored bytes)
+/// is worked out once, when the wrapper is made.
 template <class T>
 class SettingsWrapper : public SettingsManagerKeeper
 {
 public:
     SettingsWrapper(const std::shared_ptr<ISettingsManager>& manager, const std::string& key,
                     const T& defaultValue)
-        : defaultValue(defaultValue), key(key)
+        : defaultValue(defaultValue), key(key), prepared(Access::Prepare(defaultValue))
     {
         settingsManager = manager;
     }
@@ -222,7 +356,7 @@ public:
     template <class U = T,
               class = std::enable_if_t<std::is_same<U, std::vector<unsigned char>>::value>>
     SettingsWrapper(const std::string& key, const T& defaultValue)
-        : defaultValue(defaultValue), key(key)
+        : defaultValue(defaultValue), key(key), prepared(Access::Prepare(defaultValue))
     {
     }
 
@@ -231,7 +365,7 @@ public:
     T get() const
     {
         const std::shared_ptr<ISettingsManager> manager = settingsManager;
-        return Detail::SettingsAccess<T>::get(*manager, key, defaultValue);
+        return Access::get(*manager, key, defaultValue, prepared);
     }
 
     /// Writes only when the stored value differs (by T's own ==; a NaN
@@ -251,15 +385,20 @@ public:
     void forceSet(const T& value)
     {
         const std::shared_ptr<ISettingsManager> manager = settingsManager;
-        Detail::SettingsAccess<T>::set(*manager, key, value);
+        Access::set(*manager, key, value);
     }
 
     const std::string& getKey() const { return key; }
     const T& getDefault() const { return defaultValue; }
 
 private:
+    using Access = Detail::SettingsAccess<T>;
+
     T defaultValue;
     std::string key;
+    /// Worked out from the default once, at construction: for types stored
+    /// as bytes, the default's bytes and what they read back as.
+    typename Access::Prepared prepared;
 };
 
 }  // namespace App
