@@ -312,18 +312,28 @@ struct CapturePresetManager::Impl
     }
 
     /// Stores the group's list, after keeping the stored bytes it was
-    /// restored from if they could not be read whole. Errors of the settings
-    /// manager pass through; a list whose original could not be kept is not
-    /// stored over it.
+    /// restored from if they could not be read whole. Writes only when the
+    /// list's bytes differ from the stored ones, so that a list as it was
+    /// read or last stored (at shutdown, most often) costs its encoding and
+    /// no write. Errors of the settings manager pass through; a list whose
+    /// original could not be kept is not stored over it.
     void Store(PresetGroup& group)
     {
         KeepUnreadableStored(group);
-        const Merged merged = MergeStored(group);
+        Bytes stored;
+        const Merged merged = MergeStored(group, &stored);
         if (!merged.IsEmpty()) {
             pendingSignals.append({group.mode, merged});
         }
-        Setting(group.mode).set(group.presets);
-        group.synced = ListConverter()(group.presets);
+        Bytes encoded = ListConverter()(group.presets);
+        // An empty list is left unwritten over any stored list that reads
+        // as empty too, an absent one included.
+        const bool unchanged =
+            encoded == stored || (group.presets.isEmpty() && ListConverter()(stored).isEmpty());
+        if (!unchanged) {
+            settingsManager.get()->SetBytes(Setting(group.mode).getKey(), encoded);
+        }
+        group.synced = std::move(encoded);
         if (group.mode == CaptureMode::IMAGE) {
             StoreScrollPosition(group);
         }
@@ -482,7 +492,9 @@ struct CapturePresetManager::Impl
     /// preset it marked replaces this one's unless this one was marked
     /// since. A stored list that does not read whole is left to Store, which
     /// keeps it before storing over it.
-    Merged MergeStored(PresetGroup& group)
+    ///
+    /// The stored bytes it compared with go to \a stored, where given.
+    Merged MergeStored(PresetGroup& group, Bytes* stored = nullptr)
     {
         Merged merged;
         if (watching) {
@@ -493,6 +505,9 @@ struct CapturePresetManager::Impl
             --storing;
         }
         const Bytes now = settingsManager.get()->GetBytes(Setting(group.mode).getKey(), {});
+        if (stored) {
+            *stored = now;
+        }
         if (now.empty() || now == group.synced) {
             return merged;
         }

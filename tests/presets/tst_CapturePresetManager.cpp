@@ -327,6 +327,40 @@ private slots:
                  QStringList({"movie_capture_presets", "image_capture_presets"}));
     }
 
+    // A list is stored only where its bytes differ from the stored ones: a
+    // manager over lists as an earlier one left them (standard names
+    // applied, user presets in both) writes nothing at shutdown, also after
+    // marking as last a preset whose settings the last one already holds.
+    void destruction_withUnchangedLists_writesNothing_data()
+    {
+        QTest::addColumn<bool>("markLastAgain");
+        QTest::newRow("destroyed as restored") << false;
+        QTest::newRow("last marked again with the same settings") << true;
+    }
+
+    void destruction_withUnchangedLists_writesNothing()
+    {
+        QFETCH(bool, markLastAgain);
+        {
+            CapturePresetManager first;
+            first.AddCapturePreset(userPreset("movie user", CaptureMode::MOVIE));
+            first.AddCapturePreset(userPreset("image user", CaptureMode::IMAGE));
+            first.MarkCapturePresetAsLast(first.GetRegionCapturePreset(CaptureMode::MOVIE));
+        }
+        const auto storedMovie = settings->MemorySettingsManager::GetBytes(movieKey, {});
+        auto manager = std::make_unique<CapturePresetManager>();
+        settings->clear();
+        if (markLastAgain) {
+            manager->MarkCapturePresetAsLast(manager->GetRegionCapturePreset(CaptureMode::MOVIE));
+        }
+
+        manager.reset();
+
+        QVERIFY2(settings->writtenKeys().isEmpty(),
+                 qPrintable(settings->writtenKeys().join(QStringLiteral(", "))));
+        QVERIFY(settings->MemorySettingsManager::GetBytes(movieKey, {}) == storedMovie);
+    }
+
     void restart_restoresBothListsWithUserPresets()
     {
         auto first = std::make_unique<CapturePresetManager>();
@@ -647,7 +681,8 @@ private slots:
         QCOMPARE(stored(movieKey).size(), manager.GetAllCapturePresets(CaptureMode::MOVIE).size());
     }
 
-    // A list that reads back whole is stored over without a copy.
+    // A list that reads back whole is stored over without a copy. (Only the
+    // addition writes: at destruction both lists are as stored.)
     void restoreWholeList_keepsNoCopy()
     {
         CapturePresetManager().AddCapturePreset(userPreset("mine", CaptureMode::MOVIE));
@@ -655,9 +690,7 @@ private slots:
 
         CapturePresetManager().AddCapturePreset(userPreset("more", CaptureMode::MOVIE));
 
-        QCOMPARE(settings->writtenKeys(),
-                 QStringList(
-                     {"movie_capture_presets", "movie_capture_presets", "image_capture_presets"}));
+        QCOMPARE(settings->writtenKeys(), QStringList({"movie_capture_presets"}));
     }
 
     // A settings manager that cannot write (a read-only settings file) does
@@ -753,6 +786,11 @@ private slots:
         const QString key =
             QString::fromStdString(mode == CaptureMode::MOVIE ? movieKey : imageKey);
         QStringList keys{key};
+        if (operation == Mark && position == 0) {
+            // Marking the last preset itself changes no byte of the list,
+            // so nothing is stored.
+            keys.clear();
+        }
         if (operation == Remove && mode == CaptureMode::IMAGE && position == 3) {
             // The list no longer holds the scroll preset.
             keys.append(QString::fromStdString(scrollPositionKey));
