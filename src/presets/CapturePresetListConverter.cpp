@@ -54,12 +54,16 @@ public:
     /// The first start after \a position, or -1 when there is none.
     int After(int position)
     {
-        // Searched again only when passed, so that the whole list costs one
-        // pass over its bytes.
-        if (next_ != -1 && next_ <= position) {
-            next_ = Find(position + 1);
+        // Each form is searched again only when passed, and never again once
+        // it is not found, so that the whole list costs one pass over its
+        // bytes per form (a form the data does not hold would otherwise be
+        // searched for to the end at every preset).
+        nextDescending_ = Next(descending, nextDescending_, position);
+        nextAscending_ = Next(ascending, nextAscending_, position);
+        if (nextDescending_ < 0 || nextAscending_ < 0) {
+            return qMax(nextDescending_, nextAscending_);
         }
-        return next_;
+        return qMin(nextDescending_, nextAscending_);
     }
 
     bool IsStart(int position) const
@@ -69,14 +73,14 @@ public:
     }
 
 private:
-    int Find(int from) const
+    /// Where \a start is found first after \a position, given where it was
+    /// found last (\a known; -1 when not found).
+    int Next(const QByteArray& start, int known, int position) const
     {
-        const int first = data_.indexOf(descending, from);
-        const int second = data_.indexOf(ascending, from);
-        if (first < 0 || second < 0) {
-            return qMax(first, second);
+        if (known != -1 && known <= position) {
+            return data_.indexOf(start, position + 1);
         }
-        return qMin(first, second);
+        return known;
     }
 
     bool Matches(const QByteArray& start, int position) const
@@ -88,7 +92,8 @@ private:
     const QByteArray descending = PresetStart("settings");
     const QByteArray ascending = PresetStart("modifiers");
     const QByteArray& data_;
-    int next_ = 0;
+    int nextDescending_ = 0;
+    int nextAscending_ = 0;
 };
 
 /// Reads one preset from \a data at \a position, at most \a length bytes
