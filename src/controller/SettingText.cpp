@@ -22,26 +22,6 @@ namespace {
 
 using Type = SettingDeclaration::Type;
 
-QString DoubleText(double value)
-{
-    if (std::isnan(value)) {
-        return QStringLiteral("nan");
-    }
-    if (std::isinf(value)) {
-        return value > 0 ? QStringLiteral("inf") : QStringLiteral("-inf");
-    }
-    return QString::number(value, 'g', QLocale::FloatingPointShortest);
-}
-
-QString RectText(const QRect& rect)
-{
-    return QStringLiteral("%1,%2,%3,%4")
-        .arg(rect.x())
-        .arg(rect.y())
-        .arg(rect.width())
-        .arg(rect.height());
-}
-
 QString EnumeratorText(const SettingDeclaration& declaration, int number)
 {
     for (const SettingDeclaration::Enumerator& enumerator : declaration.Enumerators()) {
@@ -184,6 +164,36 @@ QVariant ValueFromText(const SettingDeclaration& declaration, const QString& tex
 
 }  // namespace
 
+QString ColorToText(const QColor& color)
+{
+    return color.isValid() ? color.name(QColor::HexArgb).toUpper() : QStringLiteral("invalid");
+}
+
+QString RectToText(const QRect& rect)
+{
+    return QStringLiteral("%1,%2,%3,%4")
+        .arg(rect.x())
+        .arg(rect.y())
+        .arg(rect.width())
+        .arg(rect.height());
+}
+
+QString SizeToText(const QSize& size)
+{
+    return QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
+}
+
+QString DoubleToText(double value)
+{
+    if (std::isnan(value)) {
+        return QStringLiteral("nan");
+    }
+    if (std::isinf(value)) {
+        return value > 0 ? QStringLiteral("inf") : QStringLiteral("-inf");
+    }
+    return QString::number(value, 'g', QLocale::FloatingPointShortest);
+}
+
 QString SettingValueToText(const SettingDeclaration& declaration, const QVariant& value)
 {
     switch (declaration.GetType()) {
@@ -204,7 +214,7 @@ QString SettingValueToText(const SettingDeclaration& declaration, const QVariant
             break;
         case Type::DOUBLE:
             if (value.userType() == QMetaType::Double) {
-                return DoubleText(value.toDouble());
+                return DoubleToText(value.toDouble());
             }
             break;
         case Type::STRING:
@@ -222,28 +232,26 @@ QString SettingValueToText(const SettingDeclaration& declaration, const QVariant
         case Type::COLOR:
             if (value.userType() == QMetaType::QColor) {
                 const QColor color = value.value<QColor>();
-                return color.isValid() ? color.name(QColor::HexArgb).toUpper()
-                                       : QStringLiteral("invalid");
+                return ColorToText(color);
             }
             break;
         case Type::RECT:
             if (value.userType() == QMetaType::QRect) {
-                return RectText(value.toRect());
+                return RectToText(value.toRect());
             }
             break;
         case Type::RECT_LIST:
             if (value.userType() == QMetaType::QVariantList) {
                 QStringList rects;
                 for (const QVariant& rect : value.toList()) {
-                    rects.append(RectText(rect.toRect()));
+                    rects.append(RectToText(rect.toRect()));
                 }
                 return rects.join(QLatin1Char(';'));
             }
             break;
         case Type::SIZE:
             if (value.userType() == QMetaType::QSize) {
-                const QSize size = value.toSize();
-                return QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
+                return SizeToText(value.toSize());
             }
             break;
     }

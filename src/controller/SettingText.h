@@ -18,11 +18,22 @@
 #include "LumoraExport.h"
 #include "stores/SettingDeclaration.h"
 
+#include <QColor>
+#include <QRect>
+#include <QSize>
 #include <QString>
 #include <QVariant>
 
 namespace Tavrel {
 namespace Lumora {
+
+/// The text forms of single values, as above: "#AARRGGBB" ("invalid"),
+/// "x,y,width,height", "WIDTHxHEIGHT", and the shortest decimal text of a
+/// double ("nan", "inf", "-inf").
+LUMORA_EXPORT QString ColorToText(const QColor& color);
+LUMORA_EXPORT QString RectToText(const QRect& rect);
+LUMORA_EXPORT QString SizeToText(const QSize& size);
+LUMORA_EXPORT QString DoubleToText(double value);
 
 /// \a value (in the form of the declaration's Type) as text. A value of
 /// another form gives its QVariant text.

@@ -224,6 +224,8 @@ struct QSettingsManager::Impl
     // Brings the document up to date with the file; call it holding the lock.
     void refresh(const std::string& key);
     void keepCopyOfFile(const std::string& key);
+    // Remembers why the file cannot be read, and says so once.
+    void noteUnreadable(const QString& reason);
     void checkSize(const std::string& key, std::size_t size) const;
 
     const QString path;
@@ -325,19 +327,24 @@ void QSettingsManager::Impl::refresh(const std::string& key)
             BOOST_THROW_EXCEPTION(SettingsWriteError(
                 path, key, error.reason + QStringLiteral(", and it is not replaced")));
         }
-        unreadableReason = error.reason;
-        if (!unreadableLogged) {
-            unreadableLogged = true;
-            qWarning(
-                "Cannot read the settings file \"%s\" (%s): it is not written over until "
-                "it can be read",
-                qUtf8Printable(path), qUtf8Printable(error.reason));
-        }
+        noteUnreadable(error.reason);
         BOOST_THROW_EXCEPTION(SettingsWriteError(
             path, key,
             QStringLiteral("the file cannot be read (%1), and replacing it would lose the "
                            "settings it holds")
                 .arg(error.reason)));
+    }
+}
+
+void QSettingsManager::Impl::noteUnreadable(const QString& reason)
+{
+    unreadableReason = reason;
+    if (!unreadableLogged) {
+        unreadableLogged = true;
+        qWarning(
+            "Cannot read the settings file \"%s\" (%s): it is not written over until it "
+            "can be read",
+            qUtf8Printable(path), qUtf8Printable(reason));
     }
 }
 
@@ -423,14 +430,7 @@ void QSettingsManager::Impl::reload()
         fresh = Ini::Document::Parse(contents.data);
     } catch (const SettingsFile::Error& error) {
         // What was read before stays; writes refuse until the file reads.
-        unreadableReason = error.reason;
-        if (!unreadableLogged) {
-            unreadableLogged = true;
-            qWarning(
-                "Cannot read the settings file \"%s\" (%s): it is not written over until "
-                "it can be read",
-                qUtf8Printable(path), qUtf8Printable(error.reason));
-        }
+        noteUnreadable(error.reason);
         return;
     }
     QStringList changed = document.ChangedKeys(fresh);

@@ -1,5 +1,7 @@
 #include "TextForms.h"
 
+#include "controller/SettingText.h"
+
 #include "io/CaptureSettingsIO.h"
 #include "io/CaptureSettingsNames_p.h"
 
@@ -476,32 +478,22 @@ std::optional<QVariantMap> readRecord(const RecordReader& fields, const QJsonVal
 
 QString ColorText(const QColor& color)
 {
-    return color.isValid() ? color.name(QColor::HexArgb).toUpper() : QStringLiteral("invalid");
+    return Tavrel::Lumora::ColorToText(color);
 }
 
 QString RectText(const QRect& rect)
 {
-    return QStringLiteral("%1,%2,%3,%4")
-        .arg(rect.x())
-        .arg(rect.y())
-        .arg(rect.width())
-        .arg(rect.height());
+    return Tavrel::Lumora::RectToText(rect);
 }
 
 QString SizeText(const QSize& size)
 {
-    return QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
+    return Tavrel::Lumora::SizeToText(size);
 }
 
 QString DoubleText(double value)
 {
-    if (std::isnan(value)) {
-        return QStringLiteral("nan");
-    }
-    if (std::isinf(value)) {
-        return value > 0 ? QStringLiteral("inf") : QStringLiteral("-inf");
-    }
-    return QString::number(value, 'g', QLocale::FloatingPointShortest);
+    return Tavrel::Lumora::DoubleToText(value);
 }
 
 QString FloatText(float value)
