@@ -20,6 +20,7 @@
 #include <limits>
 #include <map>
 #include <optional>
+#include <unordered_map>
 
 namespace Tavrel {
 namespace App {
@@ -221,6 +222,8 @@ struct QSettingsManager::Impl
     void save(const QMap<QString, QByteArray>& changes, const std::string& keys);
     // What reads see: the file's entries, and inside a batch its writes.
     const Ini::Document& view() const { return batchView ? *batchView : document; }
+    // What find() worked out per key; cleared whenever the view changes.
+    mutable std::unordered_map<std::string, std::optional<Ini::Value>> readCache;
     // Brings the document up to date with the file; call it holding the lock.
     void refresh(const std::string& key);
     void keepCopyOfFile(const std::string& key);
@@ -259,6 +262,7 @@ QSettingsManager::Impl::Impl(const QString& path) : path(path)
     try {
         SettingsFile::Contents contents = SettingsFile::Read(path);
         document = Ini::Document::Parse(contents.data);
+        readCache.clear();
         fileBytes = std::move(contents.data);
         identity = contents.identity;
     } catch (const SettingsFile::Error& error) {
@@ -278,8 +282,24 @@ QSettingsManager::Impl::Impl(const QString& path) : path(path)
 
 bool QSettingsManager::Impl::find(const std::string& key, Ini::Value* value) const
 {
-    const auto settingsKey = toSettingsKey(key);
-    return settingsKey && view().Find(Ini::NormalizedKey(*settingsKey), value);
+    // Reads repeat: the key's checks, its normalised form and the unescaped
+    // value are worked out once per key until what the manager reads changes.
+    auto cached = readCache.find(key);
+    if (cached == readCache.end()) {
+        std::optional<Ini::Value> found;
+        if (const auto settingsKey = toSettingsKey(key)) {
+            Ini::Value stored;
+            if (view().Find(Ini::NormalizedKey(*settingsKey), &stored)) {
+                found = std::move(stored);
+            }
+        }
+        cached = readCache.emplace(key, std::move(found)).first;
+    }
+    if (!cached->second) {
+        return false;
+    }
+    *value = *cached->second;
+    return true;
 }
 
 std::optional<QString> QSettingsManager::Impl::storedText(const std::string& key,
@@ -319,6 +339,7 @@ void QSettingsManager::Impl::refresh(const std::string& key)
     try {
         SettingsFile::Contents contents = SettingsFile::Read(path);
         document = Ini::Document::Parse(contents.data);
+        readCache.clear();
         fileBytes = std::move(contents.data);
         identity = contents.identity;
         unreadableReason.clear();
@@ -435,12 +456,14 @@ void QSettingsManager::Impl::reload()
     }
     QStringList changed = document.ChangedKeys(fresh);
     document = std::move(fresh);
+    readCache.clear();
     fileBytes = std::move(contents.data);
     identity = contents.identity;
     unreadableReason.clear();
     if (batchDepth > 0) {
         // The batch's own writes stay on top of what the file holds now.
         batchView = document;
+        readCache.clear();
         for (auto change = batchChanges.constBegin(); change != batchChanges.constEnd(); ++change) {
             batchView->Set(change.key(), change.value());
             changed.removeAll(change.key());
@@ -467,6 +490,7 @@ void QSettingsManager::Impl::write(const std::string& key, const QByteArray& enc
     const QString settingsKey = Ini::NormalizedKey(checkedKey(key));
     if (batchDepth > 0) {
         batchView->Set(settingsKey, encodedValue);
+        readCache.clear();
         if (!batchChanges.contains(settingsKey)) {
             batchKeys.push_back(key);
         }
@@ -514,6 +538,7 @@ void QSettingsManager::Impl::save(const QMap<QString, QByteArray>& changes, cons
         SettingsFile::Save(path, text);
         SettingsFile::RemoveLeftovers(path);
         document = std::move(check);
+        readCache.clear();
         fileBytes = text;
         identity = SettingsFile::Stat(path);
     } catch (const SettingsFile::Error& error) {
@@ -637,6 +662,7 @@ void QSettingsManager::BeginBatch()
         // the file as it is then.
         impl->reload();
         impl->batchView = impl->document;
+        impl->readCache.clear();
     }
     ++impl->batchDepth;
 }
@@ -654,6 +680,7 @@ void QSettingsManager::CommitBatch()
     impl->batchChanges.clear();
     impl->batchKeys.clear();
     impl->batchView.reset();
+    impl->readCache.clear();
     if (!changes.isEmpty()) {
         impl->save(changes, keys);
     }
@@ -667,6 +694,7 @@ void QSettingsManager::AbandonBatch()
     impl->batchChanges.clear();
     impl->batchKeys.clear();
     impl->batchView.reset();
+    impl->readCache.clear();
 }
 
 int QSettingsManager::AddChangeListener(Listener listener)
