@@ -193,6 +193,81 @@ bool DecodeDirect(const std::vector<unsigned char>& bytes, QColor& value)
     return false;
 }
 
+namespace {
+
+void Append32(std::vector<unsigned char>& bytes, quint32 value)
+{
+    unsigned char word[4];
+    qToBigEndian<quint32>(value, word);
+    bytes.insert(bytes.end(), word, word + 4);
+}
+
+void Append16(std::vector<unsigned char>& bytes, quint16 value)
+{
+    unsigned char half[2];
+    qToBigEndian<quint16>(value, half);
+    bytes.insert(bytes.end(), half, half + 2);
+}
+
+}  // namespace
+
+bool EncodeDirect(const QRect& value, std::vector<unsigned char>& bytes)
+{
+    bytes.clear();
+    bytes.reserve(16);
+    Append32(bytes, static_cast<quint32>(value.left()));
+    Append32(bytes, static_cast<quint32>(value.top()));
+    Append32(bytes, static_cast<quint32>(value.right()));
+    Append32(bytes, static_cast<quint32>(value.bottom()));
+    return true;
+}
+
+bool EncodeDirect(const QSize& value, std::vector<unsigned char>& bytes)
+{
+    bytes.clear();
+    bytes.reserve(8);
+    Append32(bytes, static_cast<quint32>(value.width()));
+    Append32(bytes, static_cast<quint32>(value.height()));
+    return true;
+}
+
+bool EncodeDirect(const QString& value, std::vector<unsigned char>& bytes)
+{
+    bytes.clear();
+    if (value.isNull()) {
+        Append32(bytes, nullStringLength);
+        return true;
+    }
+    const quint32 length = static_cast<quint32>(value.size()) * 2;
+    bytes.resize(4 + std::size_t(length));
+    qToBigEndian<quint32>(length, bytes.data());
+    qToBigEndian<ushort>(value.utf16(), value.size(), bytes.data() + 4);
+    return true;
+}
+
+bool EncodeDirect(const QColor& value, std::vector<unsigned char>& bytes)
+{
+    // RGB only: the 16-bit components as QColor holds them, then a zero pad.
+    // A colour read from bytes with another pad keeps it (== compares it),
+    // and Qt's writer writes it back.
+    if (value.spec() != QColor::Rgb) {
+        return false;
+    }
+    const QRgba64 rgba = value.rgba64();
+    if (QColor::fromRgba64(rgba) != value) {
+        return false;
+    }
+    bytes.clear();
+    bytes.reserve(11);
+    bytes.push_back(static_cast<unsigned char>(QColor::Rgb));
+    Append16(bytes, rgba.alpha());
+    Append16(bytes, rgba.red());
+    Append16(bytes, rgba.green());
+    Append16(bytes, rgba.blue());
+    Append16(bytes, 0);
+    return true;
+}
+
 QStringList DecodeStringListWithStream(const std::vector<unsigned char>& bytes)
 {
     const QByteArray data = ByteArrayConverter<QByteArray>()(bytes);

@@ -85,17 +85,34 @@ bool DecodeDirect(const std::vector<unsigned char>&, T&)
     return false;
 }
 
+/// Writes what Qt's stream writer writes for \a value into \a bytes, for the
+/// forms that are simple enough (rectangles, sizes, strings, RGB colours);
+/// false, writing nothing, for every other value and type.
+LUMORA_EXPORT bool EncodeDirect(const QRect& value, std::vector<unsigned char>& bytes);
+LUMORA_EXPORT bool EncodeDirect(const QSize& value, std::vector<unsigned char>& bytes);
+LUMORA_EXPORT bool EncodeDirect(const QString& value, std::vector<unsigned char>& bytes);
+LUMORA_EXPORT bool EncodeDirect(const QColor& value, std::vector<unsigned char>& bytes);
+template <class T>
+bool EncodeDirect(const T&, std::vector<unsigned char>&)
+{
+    return false;
+}
+
 }  // namespace Detail
 
 /// Exactly Qt's stream form of T: no header, no magic, big-endian. Decoding
 /// starts from a default-constructed T, so bytes that are short or damaged
 /// give whatever Qt's reader left in it. The forms of rectangles, sizes,
-/// strings and colours are read directly, with the same result.
+/// strings and colours are read and written directly, with the same result.
 template <class T>
 struct ByteArrayConverterQDataStreamSerializer
 {
     std::vector<unsigned char> operator()(const T& value) const
     {
+        std::vector<unsigned char> direct;
+        if (Detail::EncodeDirect(value, direct)) {
+            return direct;
+        }
         QByteArray bytes;
         {
             QDataStream stream(&bytes, QIODevice::WriteOnly);

@@ -191,6 +191,53 @@ QByteArray RandomInput(const QString& kind, QRandomGenerator& random)
     return bytes;
 }
 
+// What Qt's stream writer writes for \a value.
+template <class T>
+Bytes StreamWritten(const T& value)
+{
+    QByteArray data;
+    {
+        QDataStream stream(&data, QIODevice::WriteOnly);
+        stream.setVersion(Tavrel::StoredStreamVersion);
+        stream << value;
+    }
+    return Bytes(data.begin(), data.end());
+}
+
+// Empty when the converter writes \a value as Qt's writer does.
+template <class T>
+QString EncodeMismatch(const T& value)
+{
+    const Bytes ours = Tavrel::App::ByteArrayConverterQDataStreamSerializer<T>()(value);
+    const Bytes theirs = StreamWritten(value);
+    if (ours == theirs) {
+        return QString();
+    }
+    const auto hex = [](const Bytes& bytes) {
+        return QString::fromLatin1(
+            QByteArray(reinterpret_cast<const char*>(bytes.data()), int(bytes.size())).toHex(' '));
+    };
+    return QStringLiteral("wrote %1, Qt writes %2").arg(hex(ours), hex(theirs));
+}
+
+// The value Qt's reader makes of \a bytes, written again by both writers.
+QString EncodeMismatchOfRead(const QString& kind, const Bytes& bytes)
+{
+    if (kind == QLatin1String("rect")) {
+        return EncodeMismatch(Tavrel::App::Detail::DecodeWithStream<QRect>(bytes));
+    }
+    if (kind == QLatin1String("size")) {
+        return EncodeMismatch(Tavrel::App::Detail::DecodeWithStream<QSize>(bytes));
+    }
+    if (kind == QLatin1String("string")) {
+        return EncodeMismatch(Tavrel::App::Detail::DecodeWithStream<QString>(bytes));
+    }
+    if (kind == QLatin1String("color")) {
+        return EncodeMismatch(Tavrel::App::Detail::DecodeWithStream<QColor>(bytes));
+    }
+    return QString();  // string lists are written by Qt's writer itself
+}
+
 }  // namespace
 
 class tst_StoredBytesDecoding : public QObject
@@ -285,6 +332,49 @@ private slots:
         for (const char* kind : {"rect", "size", "string", "stringlist", "color"}) {
             QTest::newRow(kind) << QString::fromLatin1(kind);
         }
+    }
+
+    // Values as the stores hold them, and values read from damaged bytes:
+    // written directly, they are the bytes Qt's writer gives.
+    void writtenAsStream()
+    {
+        QStringList mismatches;
+        const auto check = [&mismatches](const QString& what, const QString& mismatch) {
+            if (!mismatch.isEmpty()) {
+                mismatches << what + QStringLiteral(": ") + mismatch;
+            }
+        };
+        for (const QRect& rect : {QRect(), QRect(1, 2, 300, 200), QRect(-5, -6, 0, 0),
+                                  QRect(QPoint(INT_MIN, INT_MAX), QPoint(INT_MAX, INT_MIN))}) {
+            check(QStringLiteral("rect"), EncodeMismatch(rect));
+        }
+        for (const QSize& size : {QSize(), QSize(0, 0), QSize(1920, 1080), QSize(INT_MIN, -1)}) {
+            check(QStringLiteral("size"), EncodeMismatch(size));
+        }
+        for (const QString& text : {QString(), QString(QLatin1String("")), QStringLiteral("a.wav"),
+                                    QString::fromUtf8("Gr\xc3\xbc\xc3\x9f \xf0\x9f\x8e\xa5"),
+                                    QString(QChar(0)), QString(20000, QLatin1Char('x'))}) {
+            check(QStringLiteral("string"), EncodeMismatch(text));
+        }
+        QColor floating;
+        floating.setRgbF(0.1, 0.2, 0.3, 0.4);
+        for (const QColor& color :
+             {QColor(), QColor(255, 0, 0), QColor(154, 189, 222, 200),
+              QColor::fromRgba64(1, 2, 3, 4), floating, QColor::fromHsv(120, 100, 50),
+              QColor::fromCmyk(1, 2, 3, 4), QColor::fromHsl(10, 20, 30),
+              QColor::fromRgbF(1.5, -0.25, 0.5)}) {
+            check(QStringLiteral("colour ") + color.name(QColor::HexArgb), EncodeMismatch(color));
+        }
+        QRandomGenerator random(20261224u);
+        for (const char* kind : {"rect", "size", "string", "color"}) {
+            for (int i = 0; i < 4000; ++i) {
+                const QByteArray bytes = RandomInput(QString::fromLatin1(kind), random);
+                check(QString::fromLatin1(kind) + QStringLiteral(" read from ") +
+                          QString::fromLatin1(bytes.toHex(' ')),
+                      EncodeMismatchOfRead(QString::fromLatin1(kind), toBytes(bytes)));
+            }
+        }
+        QVERIFY2(mismatches.isEmpty(), qPrintable(mismatches.mid(0, 5).join(QLatin1Char('\n'))));
     }
 
     void sameAsStreamOnRandomBytes()
