@@ -232,7 +232,10 @@ QString EncodeMismatchOfRead(const QString& kind, const Bytes& bytes)
     if (kind == QLatin1String("string")) {
         return EncodeMismatch(Tavrel::App::Detail::DecodeWithStream<QString>(bytes));
     }
-    if (kind == QLatin1String("color")) {
+    // Qt's reader makes a QColor of any model byte, but one outside its
+    // models is no colour at all (the stores never hand such a value out).
+    if (kind == QLatin1String("color") &&
+        (bytes.empty() || (bytes[0] <= static_cast<unsigned char>(QColor::ExtendedRgb)))) {
         return EncodeMismatch(Tavrel::App::Detail::DecodeWithStream<QColor>(bytes));
     }
     return QString();  // string lists are written by Qt's writer itself
