@@ -220,12 +220,23 @@ struct QSettingsManager::Impl
     // Saves the changes (key -> value text) at once; `keys` names them in
     // messages.
     void save(const QMap<QString, QByteArray>& changes, const std::string& keys);
+    // The locked part of save(); fills `othersChanged` as soon as it knows.
+    void saveLocked(const QMap<QString, QByteArray>& changes, const std::string& keys,
+                    QStringList* othersChanged);
     // What reads see: the file's entries, and inside a batch its writes.
     const Ini::Document& view() const { return batchView ? *batchView : document; }
     // What find() worked out per key; cleared whenever the view changes.
     mutable std::unordered_map<std::string, std::optional<Ini::Value>> readCache;
-    // Brings the document up to date with the file; call it holding the lock.
-    void refresh(const std::string& key);
+    // Reads the file into `document` if it changed since it was last read
+    // or saved (always when `force`), and returns the keys whose values
+    // changed. Throws SettingsFile::Error, leaving the document as it was,
+    // when the file cannot be read.
+    QStringList readIfChanged(bool force);
+    // Brings the document up to date with the file for a save; call it
+    // holding the lock. Returns the keys another process changed.
+    QStringList refresh(const std::string& key);
+    // Calls the listeners with keys another process changed.
+    void notify(const QStringList& changed);
     void keepCopyOfFile(const std::string& key);
     // Remembers why the file cannot be read, and says so once.
     void noteUnreadable(const QString& reason);
@@ -260,11 +271,7 @@ struct QSettingsManager::Impl
 QSettingsManager::Impl::Impl(const QString& path) : path(path)
 {
     try {
-        SettingsFile::Contents contents = SettingsFile::Read(path);
-        document = Ini::Document::Parse(contents.data);
-        readCache.clear();
-        fileBytes = std::move(contents.data);
-        identity = contents.identity;
+        readIfChanged(true);
     } catch (const SettingsFile::Error& error) {
         if (error.kind == SettingsFile::Error::Kind::NotRegular) {
             BOOST_THROW_EXCEPTION(SettingsFileError(path, error.reason));
@@ -277,6 +284,40 @@ QSettingsManager::Impl::Impl(const QString& path) : path(path)
             "Cannot read the settings file \"%s\" (%s): settings read as their defaults, "
             "and the file is not written over until it can be read",
             qUtf8Printable(path), qUtf8Printable(error.reason));
+    }
+}
+
+QStringList QSettingsManager::Impl::readIfChanged(bool force)
+{
+    if (!force && unreadableReason.isEmpty() && SettingsFile::Stat(path) == identity) {
+        return QStringList();  // our own save, or nothing that changed the content
+    }
+    SettingsFile::Contents contents = SettingsFile::Read(path);
+    Ini::Document fresh = Ini::Document::Parse(contents.data);
+    const QStringList changed = document.ChangedKeys(fresh);
+    document = std::move(fresh);
+    readCache.clear();
+    fileBytes = std::move(contents.data);
+    identity = contents.identity;
+    unreadableReason.clear();
+    return changed;
+}
+
+void QSettingsManager::Impl::notify(const QStringList& changed)
+{
+    if (changed.isEmpty()) {
+        return;
+    }
+    std::vector<std::string> keys;
+    for (const QString& key : changed) {
+        keys.push_back(key.toStdString());
+    }
+    // A listener may add or remove listeners.
+    const std::map<int, Listener> current = listeners;
+    for (const auto& entry : current) {
+        if (listeners.count(entry.first)) {
+            entry.second(keys);
+        }
     }
 }
 
@@ -330,19 +371,10 @@ void QSettingsManager::Impl::checkSize(const std::string& key, std::size_t size)
     }
 }
 
-void QSettingsManager::Impl::refresh(const std::string& key)
+QStringList QSettingsManager::Impl::refresh(const std::string& key)
 {
-    const SettingsFile::Identity current = SettingsFile::Stat(path);
-    if (unreadableReason.isEmpty() && current == identity) {
-        return;
-    }
     try {
-        SettingsFile::Contents contents = SettingsFile::Read(path);
-        document = Ini::Document::Parse(contents.data);
-        readCache.clear();
-        fileBytes = std::move(contents.data);
-        identity = contents.identity;
-        unreadableReason.clear();
+        return readIfChanged(false);
     } catch (const SettingsFile::Error& error) {
         if (error.kind == SettingsFile::Error::Kind::NotRegular) {
             BOOST_THROW_EXCEPTION(SettingsWriteError(
@@ -441,25 +473,14 @@ void QSettingsManager::Impl::reload()
     if (watcher && QFileInfo(path).isFile() && !watcher->files().contains(path)) {
         watcher->addPath(path);  // a replaced file is a new one to watch
     }
-    if (SettingsFile::Stat(path) == identity && unreadableReason.isEmpty()) {
-        return;  // our own save, or nothing that changed the content
-    }
-    Ini::Document fresh;
-    SettingsFile::Contents contents;
+    QStringList changed;
     try {
-        contents = SettingsFile::Read(path);
-        fresh = Ini::Document::Parse(contents.data);
+        changed = readIfChanged(false);
     } catch (const SettingsFile::Error& error) {
         // What was read before stays; writes refuse until the file reads.
         noteUnreadable(error.reason);
         return;
     }
-    QStringList changed = document.ChangedKeys(fresh);
-    document = std::move(fresh);
-    readCache.clear();
-    fileBytes = std::move(contents.data);
-    identity = contents.identity;
-    unreadableReason.clear();
     if (batchDepth > 0) {
         // The batch's own writes stay on top of what the file holds now.
         batchView = document;
@@ -469,20 +490,7 @@ void QSettingsManager::Impl::reload()
             changed.removeAll(change.key());
         }
     }
-    if (changed.isEmpty()) {
-        return;
-    }
-    std::vector<std::string> keys;
-    for (const QString& key : changed) {
-        keys.push_back(key.toStdString());
-    }
-    // A listener may add or remove listeners.
-    const std::map<int, Listener> current = listeners;
-    for (const auto& entry : current) {
-        if (listeners.count(entry.first)) {
-            entry.second(keys);
-        }
-    }
+    notify(changed);
 }
 
 void QSettingsManager::Impl::write(const std::string& key, const QByteArray& encodedValue)
@@ -504,10 +512,33 @@ void QSettingsManager::Impl::write(const std::string& key, const QByteArray& enc
 
 void QSettingsManager::Impl::save(const QMap<QString, QByteArray>& changes, const std::string& keys)
 {
+    // What another process changed and this save merged is told once the
+    // lock is released (a listener may write), whether the save succeeds or
+    // not: the manager reads it either way. The keys saved are this
+    // process's own change.
+    QStringList othersChanged;
+    const auto tell = [&] {
+        for (auto change = changes.constBegin(); change != changes.constEnd(); ++change) {
+            othersChanged.removeAll(change.key());
+        }
+        notify(othersChanged);
+    };
+    try {
+        saveLocked(changes, keys, &othersChanged);
+    } catch (...) {
+        tell();
+        throw;
+    }
+    tell();
+}
+
+void QSettingsManager::Impl::saveLocked(const QMap<QString, QByteArray>& changes,
+                                        const std::string& keys, QStringList* othersChanged)
+{
     const std::string& key = keys;
     try {
         const SettingsFile::Lock lock(path, lockTimeout);
-        refresh(key);
+        *othersChanged = refresh(key);
 
         Ini::Document updated = document;
         for (auto change = changes.constBegin(); change != changes.constEnd(); ++change) {

@@ -244,11 +244,7 @@ QMap<CaptureMode, PresetGroup> MakeGroups()
 
 struct CapturePresetManager::Impl
 {
-    Impl()
-        : groups(MakeGroups()),
-          settingsManager(App::GetSettingsManager()),
-          moviePresets(settingsManager.get(), keyMoviePresets, PresetList()),
-          imagePresets(settingsManager.get(), keyImagePresets, PresetList())
+    Impl() : groups(MakeGroups()), settingsManager(App::GetSettingsManager())
     {
         // Lets connections and QSignalSpy resolve the parameter type by the
         // name moc recorded for the signals.
@@ -271,7 +267,7 @@ struct CapturePresetManager::Impl
         try {
             App::SettingsBatch batch(*settingsManager.get());
             for (const CaptureMode mode : {CaptureMode::MOVIE, CaptureMode::IMAGE}) {
-                const std::string& key = Setting(mode).getKey();
+                const std::string& key = ListKey(mode);
                 try {
                     Store(groups[mode]);
                 } catch (const std::exception& error) {
@@ -306,9 +302,11 @@ struct CapturePresetManager::Impl
         return group ? group->presets.value(group->*index) : std::shared_ptr<CapturePreset>();
     }
 
-    App::SettingsWrapper<PresetList>& Setting(CaptureMode mode)
+    /// The key a mode's list is stored under, in its stream form
+    /// (ListConverter), through the settings manager's bytes.
+    static const std::string& ListKey(CaptureMode mode)
     {
-        return mode == CaptureMode::MOVIE ? moviePresets : imagePresets;
+        return mode == CaptureMode::MOVIE ? keyMoviePresets : keyImagePresets;
     }
 
     /// Stores the group's list, after keeping the stored bytes it was
@@ -331,7 +329,7 @@ struct CapturePresetManager::Impl
         const bool unchanged =
             encoded == stored || (group.presets.isEmpty() && ListConverter()(stored).isEmpty());
         if (!unchanged) {
-            settingsManager.get()->SetBytes(Setting(group.mode).getKey(), encoded);
+            settingsManager.get()->SetBytes(ListKey(group.mode), encoded);
         }
         group.synced = std::move(encoded);
         if (group.mode == CaptureMode::IMAGE) {
@@ -350,7 +348,7 @@ struct CapturePresetManager::Impl
             qWarning(
                 "Capture presets: the list \"%s\" could not be stored, it is kept in "
                 "memory only: %s",
-                Setting(group.mode).getKey().c_str(), error.what());
+                ListKey(group.mode).c_str(), error.what());
         }
     }
 
@@ -359,7 +357,7 @@ struct CapturePresetManager::Impl
         if (group.unreadableStored.empty() && !group.copyForeignStored) {
             return;
         }
-        const std::string& key = Setting(group.mode).getKey();
+        const std::string& key = ListKey(group.mode);
         const std::string stamp = QDateTime::currentDateTimeUtc()
                                       .toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"))
                                       .toStdString();
@@ -449,13 +447,13 @@ struct CapturePresetManager::Impl
     /// over), they are remembered in the group for keeping.
     PresetList ReadStored(PresetGroup& group)
     {
-        const Bytes bytes = settingsManager.get()->GetBytes(Setting(group.mode).getKey(), {});
+        const Bytes bytes = settingsManager.get()->GetBytes(ListKey(group.mode), {});
         const PresetList list = ListConverter()(bytes);
         if (!bytes.empty() && ListConverter()(list) != bytes) {
             group.unreadableStored = bytes;
         }
         if (bytes.empty()) {
-            group.copyForeignStored = ForeignValueCopier(Setting(group.mode).getKey());
+            group.copyForeignStored = ForeignValueCopier(ListKey(group.mode));
         }
         group.synced = bytes;
         return list;
@@ -504,7 +502,7 @@ struct CapturePresetManager::Impl
             watching->RefreshNow();
             --storing;
         }
-        const Bytes now = settingsManager.get()->GetBytes(Setting(group.mode).getKey(), {});
+        const Bytes now = settingsManager.get()->GetBytes(ListKey(group.mode), {});
         if (stored) {
             *stored = now;
         }
@@ -571,7 +569,7 @@ struct CapturePresetManager::Impl
     void OnStorageChanged(const std::vector<std::string>& keys)
     {
         for (const CaptureMode mode : {CaptureMode::MOVIE, CaptureMode::IMAGE}) {
-            const std::string& key = Setting(mode).getKey();
+            const std::string& key = ListKey(mode);
             if (std::find(keys.begin(), keys.end(), key) != keys.end()) {
                 const Merged merged = MergeStored(groups[mode]);
                 if (!merged.IsEmpty()) {
@@ -620,8 +618,6 @@ struct CapturePresetManager::Impl
 
     QMap<CaptureMode, PresetGroup> groups;
     NotNull<std::shared_ptr<App::ISettingsManager>> settingsManager;
-    App::SettingsWrapper<PresetList> moviePresets;
-    App::SettingsWrapper<PresetList> imagePresets;
     CapturePreset standardScroll;  ///< the scroll preset as built
     CapturePresetManager* q = nullptr;
     /// Another process's changes taken over while storing, signalled once

@@ -255,6 +255,7 @@ private slots:
     void changesOfAnotherWriterAreSeenWithinASecond();
     void fileEditedInPlaceOrDeletedAndCreatedAgainIsSeen();
     void ownWritesAreNotReported();
+    void changesMergedByASaveAreReported();
 
 private:
     QStringList copiesOfFile() const;
@@ -1297,6 +1298,24 @@ void tst_QSettingsManager::ownWritesAreNotReported()
     QTest::qWait(300);
 
     QCOMPARE(log.reports, QStringList());
+}
+
+void tst_QSettingsManager::changesMergedByASaveAreReported()
+{
+    QSettingsManager watching(path);
+    watching.SetInt("capture/mode", 1);
+    ChangeLog log(watching);
+    QSettingsManager other(path);
+    other.SetInt("capture/other", 2);
+
+    // Before the event loop runs, this manager's own save merges the other
+    // process's change: it is told then, not lost for the watcher.
+    watching.SetInt("capture/mode", 3);
+
+    QCOMPARE(log.reports, QStringList({QStringLiteral("capture/other")}));
+    QCOMPARE(watching.GetInt("capture/other", 0), 2);
+    QTest::qWait(200);
+    QCOMPARE(log.reports.size(), 1);
 }
 
 QTEST_GUILESS_MAIN(tst_QSettingsManager)
