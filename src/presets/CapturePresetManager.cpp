@@ -317,9 +317,9 @@ struct CapturePresetManager::Impl
     /// original could not be kept is not stored over it.
     void Store(PresetGroup& group)
     {
-        KeepUnreadableStored(group);
         Bytes stored;
         const Merged merged = MergeStored(group, &stored);
+        KeepUnreadableStored(group);
         if (!merged.IsEmpty()) {
             pendingSignals.append({group.mode, merged});
         }
@@ -511,6 +511,9 @@ struct CapturePresetManager::Impl
         }
         const PresetList theirs = ListConverter()(now);
         if (theirs.isEmpty() || ListConverter()(theirs) != now) {
+            // Stored meanwhile and not readable whole: kept before this
+            // manager next stores over it.
+            group.unreadableStored = now;
             return merged;
         }
         const PresetList base = ListConverter()(group.synced);

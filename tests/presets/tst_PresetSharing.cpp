@@ -6,6 +6,7 @@
 #include "platform/QSettingsManager.h"
 #include "presets/CapturePresetManager.h"
 
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -113,6 +114,29 @@ private slots:
         QCOMPARE(added.first().first().value<std::shared_ptr<CapturePreset>>()->name,
                  QStringLiteral("tool's"));
         QCOMPARE(changed.size(), 1);
+    }
+
+    // A list another program stores while this manager runs, damaged: its
+    // bytes are kept before this manager stores its own list over them.
+    void damagedListStoredElsewhereIsKeptBeforeItIsStoredOver()
+    {
+        auto running = open();
+        Tavrel::App::QSettingsManager other(path);
+        const std::string key = "movie_capture_presets";
+        std::vector<unsigned char> damaged = other.GetBytes(key, {});
+        QVERIFY(damaged.size() > 8);
+        damaged.resize(damaged.size() - 7);  // the last preset cut short
+        other.SetBytes(key, damaged);
+
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("could not be read whole"));
+        running->AddCapturePreset(userPreset(QStringLiteral("mine")));
+
+        bool kept = false;
+        for (const std::string& stored : Tavrel::App::QSettingsManager(path).Keys()) {
+            kept = kept || (stored.rfind(key + ".unreadable-", 0) == 0 &&
+                            Tavrel::App::QSettingsManager(path).GetBytes(stored, {}) == damaged);
+        }
+        QVERIFY(kept);
     }
 };
 
