@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QObject>
+#include <QPointer>
 
 namespace Tavrel {
 namespace App {
@@ -27,10 +28,19 @@ public:
 
 SettingsManagerHolder* findHolder(QObject* app)
 {
+    // Every store and every write of a snapshot asks for the manager, so the
+    // holder found last is remembered (per thread, and only as long as it
+    // lives and belongs to this application object).
+    thread_local QPointer<SettingsManagerHolder> found;
+    if (found && found->parent() == app) {
+        return found;
+    }
+    found = nullptr;
     const auto children =
         app->findChildren<QObject*>(QLatin1String(holderName), Qt::FindDirectChildrenOnly);
     for (QObject* child : children) {
         if (auto* holder = dynamic_cast<SettingsManagerHolder*>(child)) {
+            found = holder;
             return holder;
         }
     }

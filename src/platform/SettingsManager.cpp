@@ -3,71 +3,80 @@
 namespace Tavrel {
 namespace App {
 
-namespace {
+ISettingsManager::~ISettingsManager() = default;
 
-template <class T, class Map>
-T lookup(const Map& values, const std::string& key, const T& defaultValue)
+template <class T>
+T MemorySettingsManager::get(const std::string& key, const T& defaultValue) const
 {
     const auto it = values.find(key);
     if (it == values.end()) {
         return defaultValue;
     }
+    lastRead.store(&*it, std::memory_order_relaxed);
     if (const T* stored = std::get_if<T>(&it->second)) {
         return *stored;
     }
     return defaultValue;
 }
 
-}  // namespace
-
-ISettingsManager::~ISettingsManager() = default;
+template <class T>
+void MemorySettingsManager::set(const std::string& key, T&& value)
+{
+    const Values::value_type* last = lastRead.load(std::memory_order_relaxed);
+    if (last && last->first == key) {
+        // The entry lives in the map, which this non-const call may change.
+        const_cast<Value&>(last->second) = std::forward<T>(value);
+        return;
+    }
+    values[key] = std::forward<T>(value);
+}
 
 MemorySettingsManager::MemorySettingsManager() = default;
 MemorySettingsManager::~MemorySettingsManager() = default;
 
 void MemorySettingsManager::SetBool(const std::string& key, bool value)
 {
-    values[key] = value;
+    set(key, value);
 }
 void MemorySettingsManager::SetInt(const std::string& key, int value)
 {
-    values[key] = value;
+    set(key, value);
 }
 void MemorySettingsManager::SetString(const std::string& key, const std::string& value)
 {
-    values[key] = value;
+    set(key, value);
 }
 void MemorySettingsManager::SetBytes(const std::string& key,
                                      const std::vector<unsigned char>& value)
 {
-    values[key] = value;
+    set(key, value);
 }
 void MemorySettingsManager::SetDouble(const std::string& key, double value)
 {
-    values[key] = value;
+    set(key, value);
 }
 
 bool MemorySettingsManager::GetBool(const std::string& key, bool defaultValue) const
 {
-    return lookup(values, key, defaultValue);
+    return get(key, defaultValue);
 }
 int MemorySettingsManager::GetInt(const std::string& key, int defaultValue) const
 {
-    return lookup(values, key, defaultValue);
+    return get(key, defaultValue);
 }
 std::string MemorySettingsManager::GetString(const std::string& key,
                                              const std::string& defaultValue) const
 {
-    return lookup(values, key, defaultValue);
+    return get(key, defaultValue);
 }
 std::vector<unsigned char> MemorySettingsManager::GetBytes(
     const std::string& key, const std::vector<unsigned char>& defaultValue) const
 {
-    return lookup(values, key, defaultValue);
+    return get(key, defaultValue);
 }
 double MemorySettingsManager::GetDouble(const std::string& key, double defaultValue) const
 {
-    return lookup(values, key, defaultValue);
+    return get(key, defaultValue);
 }
 
 bool MemorySettingsManager::Contains(const std::string& key) const

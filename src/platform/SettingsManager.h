@@ -2,6 +2,7 @@
 
 #include "LumoraExport.h"
 
+#include <atomic>
 #include <map>
 #include <memory>
 #include <string>
@@ -63,7 +64,20 @@ public:
 
 private:
     using Value = std::variant<bool, int, std::string, std::vector<unsigned char>, double>;
-    std::map<std::string, Value> values;
+    using Values = std::map<std::string, Value>;
+
+    template <class T>
+    T get(const std::string& key, const T& defaultValue) const;
+    template <class T>
+    void set(const std::string& key, T&& value);
+
+    Values values;
+    /// The entry a getter found last. A setter compares a value with what is
+    /// stored before it writes it, so the write that follows a read usually
+    /// goes to this entry and needs no second search. Entries are never
+    /// removed, so the pointer stays valid; atomic, so that reads from
+    /// several threads stay as safe as reading a std::map is.
+    mutable std::atomic<const Values::value_type*> lastRead{nullptr};
 };
 
 }  // namespace App

@@ -44,8 +44,12 @@ QColor DecodeStoredColor(const std::vector<unsigned char>& bytes, const QColor& 
 
 std::vector<unsigned char> EncodeStoredColor(const std::string& key, const QColor& value)
 {
-    const std::vector<unsigned char> bytes =
-        ByteArrayConverterQDataStreamSerializer<QColor>()(value);
+    // The RGB form written directly is always usable.
+    std::vector<unsigned char> bytes;
+    if (EncodeDirect(value, bytes)) {
+        return bytes;
+    }
+    bytes = ByteArrayConverterQDataStreamSerializer<QColor>()(value);
     if (!Lumora::Internal::IsUsableColorBytes(ByteArrayConverter<QByteArray>()(bytes),
                                               QDataStream::BigEndian)) {
         BOOST_THROW_EXCEPTION(
@@ -202,13 +206,6 @@ void Append32(std::vector<unsigned char>& bytes, quint32 value)
     bytes.insert(bytes.end(), word, word + 4);
 }
 
-void Append16(std::vector<unsigned char>& bytes, quint16 value)
-{
-    unsigned char half[2];
-    qToBigEndian<quint16>(value, half);
-    bytes.insert(bytes.end(), half, half + 2);
-}
-
 }  // namespace
 
 bool EncodeDirect(const QRect& value, std::vector<unsigned char>& bytes)
@@ -257,14 +254,14 @@ bool EncodeDirect(const QColor& value, std::vector<unsigned char>& bytes)
     if (QColor::fromRgba64(rgba) != value) {
         return false;
     }
-    bytes.clear();
-    bytes.reserve(11);
-    bytes.push_back(static_cast<unsigned char>(QColor::Rgb));
-    Append16(bytes, rgba.alpha());
-    Append16(bytes, rgba.red());
-    Append16(bytes, rgba.green());
-    Append16(bytes, rgba.blue());
-    Append16(bytes, 0);
+    unsigned char form[11];
+    form[0] = static_cast<unsigned char>(QColor::Rgb);
+    qToBigEndian<quint16>(rgba.alpha(), form + 1);
+    qToBigEndian<quint16>(rgba.red(), form + 3);
+    qToBigEndian<quint16>(rgba.green(), form + 5);
+    qToBigEndian<quint16>(rgba.blue(), form + 7);
+    qToBigEndian<quint16>(0, form + 9);
+    bytes.assign(form, form + sizeof form);
     return true;
 }
 

@@ -23,7 +23,7 @@ namespace Tavrel {
 namespace App {
 
 /// Holds a share of the application's settings manager for whatever derives
-/// from it.
+/// from it, and knows whether that manager watches its storage.
 class LUMORA_EXPORT SettingsManagerKeeper
 {
 public:
@@ -32,11 +32,24 @@ public:
     void setSettingsManager(std::shared_ptr<ISettingsManager> manager)
     {
         settingsManager = std::move(manager);
+        watching = dynamic_cast<ISettingsWatching*>(settingsManager.get());
     }
     const std::shared_ptr<ISettingsManager>& getSettingsManager() const { return settingsManager; }
 
 protected:
+    /// RefreshNow on the manager when it watches its storage. The cross-cast
+    /// that finds out is made once per manager, not at every write.
+    void refreshIfWatched() const
+    {
+        if (watching) {
+            watching->RefreshNow();
+        }
+    }
+
     std::shared_ptr<ISettingsManager> settingsManager;
+
+private:
+    ISettingsWatching* watching = nullptr;
 };
 
 /// Turns a T into the bytes the settings manager keeps, and back. Stateless.
@@ -270,6 +283,28 @@ struct SettingsAccess
     {
         manager.SetBytes(key, Converter()(value));
     }
+    /// The new value's bytes are compared first: for plain values, whose
+    /// bytes read back as the value itself, equal bytes are an equal value
+    /// and nothing is decoded. Otherwise the stored value is decoded and
+    /// compared by T's ==, as get() would give it.
+    static bool setIfChanged(ISettingsManager& manager, const std::string& key, const T& value,
+                             const T& defaultValue, const Prepared& prepared)
+    {
+        (void)defaultValue;
+        std::vector<unsigned char> encoded = Converter()(value);
+        const std::vector<unsigned char> stored = manager.GetBytes(key, prepared.bytes);
+        if (IsPlainValue<T>::value && stored == encoded) {
+            return false;
+        }
+        const bool same = IsPlainValue<T>::value && stored == prepared.bytes
+                              ? prepared.decoded == value
+                              : Converter()(stored) == value;
+        if (same) {
+            return false;
+        }
+        manager.SetBytes(key, encoded);
+        return true;
+    }
 };
 
 /// The stored form of a colour setting checked before it is used. Bytes that
@@ -317,30 +352,57 @@ struct SettingsAccess<QColor>
     {
         manager.SetBytes(key, EncodeStoredColor(key, value));
     }
+    /// As for other types stored as bytes: a colour's bytes read back as the
+    /// colour itself, so equal bytes need no decoding.
+    static bool setIfChanged(ISettingsManager& manager, const std::string& key, const QColor& value,
+                             const QColor& defaultValue, const Prepared& prepared)
+    {
+        std::vector<unsigned char> encoded = EncodeStoredColor(key, value);
+        const std::vector<unsigned char> stored = manager.GetBytes(key, prepared.bytes);
+        if (stored == encoded) {
+            return false;
+        }
+        const QColor current =
+            stored == prepared.bytes ? prepared.decoded : DecodeStoredColor(stored, defaultValue);
+        if (current == value) {
+            return false;
+        }
+        manager.SetBytes(key, encoded);
+        return true;
+    }
 };
 
-#define LUMORA_DIRECT_SETTINGS_ACCESS(Type, Getter, Setter)                                   \
-    template <>                                                                               \
-    struct SettingsAccess<Type>                                                               \
-    {                                                                                         \
-        struct Prepared                                                                       \
-        {                                                                                     \
-        };                                                                                    \
-        static Prepared Prepare(const Type&) { return {}; }                                   \
-        static Type get(const ISettingsManager& manager, const std::string& key,              \
-                        const Type& defaultValue, const Prepared&)                            \
-        {                                                                                     \
-            return manager.Getter(key, defaultValue);                                         \
-        }                                                                                     \
-        static Type get(const ISettingsManager& manager, const std::string& key,              \
-                        const Type& defaultValue)                                             \
-        {                                                                                     \
-            return manager.Getter(key, defaultValue);                                         \
-        }                                                                                     \
-        static void set(ISettingsManager& manager, const std::string& key, const Type& value) \
-        {                                                                                     \
-            manager.Setter(key, value);                                                       \
-        }                                                                                     \
+#define LUMORA_DIRECT_SETTINGS_ACCESS(Type, Getter, Setter)                                    \
+    template <>                                                                                \
+    struct SettingsAccess<Type>                                                                \
+    {                                                                                          \
+        struct Prepared                                                                        \
+        {                                                                                      \
+        };                                                                                     \
+        static Prepared Prepare(const Type&) { return {}; }                                    \
+        static Type get(const ISettingsManager& manager, const std::string& key,               \
+                        const Type& defaultValue, const Prepared&)                             \
+        {                                                                                      \
+            return manager.Getter(key, defaultValue);                                          \
+        }                                                                                      \
+        static Type get(const ISettingsManager& manager, const std::string& key,               \
+                        const Type& defaultValue)                                              \
+        {                                                                                      \
+            return manager.Getter(key, defaultValue);                                          \
+        }                                                                                      \
+        static void set(ISettingsManager& manager, const std::string& key, const Type& value)  \
+        {                                                                                      \
+            manager.Setter(key, value);                                                        \
+        }                                                                                      \
+        static bool setIfChanged(ISettingsManager& manager, const std::string& key,            \
+                                 const Type& value, const Type& defaultValue, const Prepared&) \
+        {                                                                                      \
+            if (manager.Getter(key, defaultValue) == value) {                                  \
+                return false;                                                                  \
+            }                                                                                  \
+            manager.Setter(key, value);                                                        \
+            return true;                                                                       \
+        }                                                                                      \
     };
 
 LUMORA_DIRECT_SETTINGS_ACCESS(bool, GetBool, SetBool)
@@ -365,7 +427,7 @@ public:
                     const T& defaultValue)
         : defaultValue(defaultValue), key(key), prepared(Access::Prepare(defaultValue))
     {
-        settingsManager = manager;
+        setSettingsManager(manager);
     }
 
     /// Byte-vector settings only: the manager is assigned later, through
@@ -390,12 +452,9 @@ public:
     /// Returns whether it wrote.
     bool set(const T& value)
     {
-        RefreshIfWatched(*settingsManager);
-        if (get() == value) {
-            return false;
-        }
-        forceSet(value);
-        return true;
+        refreshIfWatched();
+        const std::shared_ptr<ISettingsManager> manager = settingsManager;
+        return Access::setIfChanged(*manager, key, value, defaultValue, prepared);
     }
 
     /// Writes unconditionally.

@@ -107,6 +107,17 @@ private slots:
         manager.SetInt("k", 0);
         QCOMPARE(manager.GetInt("k", 7), 0);
         QCOMPARE(manager.GetString("k", "d"), std::string("d"));
+
+        // A write goes to its own key whatever was read last, also after a
+        // read of a key that holds nothing.
+        manager.SetInt("other", 1);
+        QCOMPARE(manager.GetInt("k", 7), 0);
+        manager.SetInt("other", 2);
+        QCOMPARE(manager.GetInt("missing", 7), 7);
+        manager.SetInt("k", 3);
+        QCOMPARE(manager.GetInt("other", 7), 2);
+        QCOMPARE(manager.GetInt("k", 7), 3);
+        QVERIFY(!manager.Contains("missing"));
     }
 };
 

@@ -136,6 +136,26 @@ private slots:
         QCOMPARE(manager->writtenKeys(), (QStringList{"rate", "rate"}));
     }
 
+    // Setters compare stored bytes first; bytes of another form that read as
+    // the same value are still the same value: nothing is written.
+    void set_otherFormOfTheSameValueWritesNothing()
+    {
+        const Bytes text = toBytes(U32(4) + QByteArray::fromHex("00610062") + "\x7f");
+        manager->SetBytes("text", text);
+        const Bytes rect = toBytes(U32(1) + U32(2) + U32(3) + U32(4) + "tail");
+        manager->SetBytes("rect", rect);
+        manager->clear();
+
+        SettingsWrapper<QString> textWrapper(manager, "text", QString());
+        SettingsWrapper<QRect> rectWrapper(manager, "rect", QRect());
+        QVERIFY(!textWrapper.set(QStringLiteral("ab")));
+        QVERIFY(!rectWrapper.set(QRect(QPoint(1, 2), QPoint(3, 4))));
+        QVERIFY(manager->writtenKeys().isEmpty());
+
+        QVERIFY(textWrapper.set(QStringLiteral("abc")));
+        QCOMPARE(manager->writtenKeys(), QStringList{"text"});
+    }
+
     void get_serializedDefaultGoesThroughTheManagerEncoded()
     {
         // The manager sees the default in its stored form, so a manager that
