@@ -19,10 +19,12 @@
 // truncated value, an impossible count) is corrupt data and gives the
 // record's defaults and a stream error, never a crash or a huge allocation.
 
+#include "io/CaptureSettingsDirectStream_p.h"
 #include "io/CaptureSettingsIO.h"
 #include "io/CaptureSettingsNames_p.h"
 #include "model/StoredColor_p.h"
 
+#include <QBuffer>
 #include <QColor>
 #include <QIODevice>
 #include <QMetaType>
@@ -636,6 +638,41 @@ QDataStream& ReadRecord(QDataStream& stream, Record& value,
     return stream;
 }
 
+/// The record written directly where the stream takes the direct form:
+/// the same bytes as the generic writer, without building a variant map.
+template <typename Record>
+QDataStream& WriteDirectOrGeneric(QDataStream& stream, const Record& value)
+{
+    if (!Internal::TakesDirectForm(stream)) {
+        return WriteRecord(stream, value);
+    }
+    QByteArray bytes;
+    Internal::AppendStreamForm(bytes, value);
+    stream.writeRawData(bytes.constData(), bytes.size());
+    return stream;
+}
+
+/// Reads the record directly from a buffer's bytes where the stream takes
+/// the direct form and the bytes are exactly that form; false, having read
+/// nothing, where the generic reader is to read them.
+template <typename Record>
+bool ReadDirect(QDataStream& stream, Record& value)
+{
+    auto* buffer = qobject_cast<QBuffer*>(stream.device());
+    if (!buffer || !buffer->isReadable() || buffer->isTransactionStarted() || Failed(stream) ||
+        !Internal::TakesDirectForm(stream)) {
+        return false;
+    }
+    const QByteArray& data = buffer->data();
+    const qint64 position = buffer->pos();
+    if (position < 0 || position > data.size()) {
+        return false;
+    }
+    const int used = Internal::ReadStreamFormDirect(
+        data.constData() + position, static_cast<int>(data.size() - position), value);
+    return used >= 0 && buffer->seek(position + used);
+}
+
 template <typename Enum>
 QDataStream& WriteEnum(QDataStream& stream, Enum value)
 {
@@ -844,20 +881,54 @@ QDataStream& operator>>(QDataStream& stream, SequenceSettings& value)
 
 QDataStream& operator<<(QDataStream& stream, const CaptureSettings& value)
 {
-    return WriteRecord(stream, value);
+    return WriteDirectOrGeneric(stream, value);
 }
 
 QDataStream& operator>>(QDataStream& stream, CaptureSettings& value)
 {
-    return ReadRecord(stream, value, &CaptureSettingsFromQVariantMap);
+    if (!ReadDirect(stream, value)) {
+        Internal::ReadWithGenericReader(stream, value);
+    }
+    return stream;
 }
 
 QDataStream& operator<<(QDataStream& stream, const CapturePreset& value)
 {
-    return WriteRecord(stream, value);
+    return WriteDirectOrGeneric(stream, value);
 }
 
 QDataStream& operator>>(QDataStream& stream, CapturePreset& value)
 {
-    return ReadRecord(stream, value, &CapturePresetFromQVariantMap);
+    if (!ReadDirect(stream, value)) {
+        Internal::ReadWithGenericReader(stream, value);
+    }
+    return stream;
 }
+
+namespace Tavrel {
+namespace Lumora {
+namespace Internal {
+
+void ReadWithGenericReader(QDataStream& stream, CapturePreset& value)
+{
+    ReadRecord(stream, value, &CapturePresetFromQVariantMap);
+}
+
+void ReadWithGenericReader(QDataStream& stream, CaptureSettings& value)
+{
+    ReadRecord(stream, value, &CaptureSettingsFromQVariantMap);
+}
+
+void WriteWithGenericWriter(QDataStream& stream, const CapturePreset& value)
+{
+    WriteRecord(stream, value);
+}
+
+void WriteWithGenericWriter(QDataStream& stream, const CaptureSettings& value)
+{
+    WriteRecord(stream, value);
+}
+
+}  // namespace Internal
+}  // namespace Lumora
+}  // namespace Tavrel

@@ -1,6 +1,7 @@
 // Variant map form of the records: writers and readers.
 
 #include "io/CaptureSettingsIO.h"
+#include "io/WrappingRect_p.h"
 #include "model/StoredColor_p.h"
 
 #include <QLatin1String>
@@ -10,6 +11,9 @@ namespace Tavrel {
 namespace Lumora {
 
 namespace {
+
+using Internal::WrappingEdge;
+using Internal::WrappingSpan;
 
 // Keys are stored data (they are written into the stream form too): never
 // rename one.
@@ -59,19 +63,6 @@ const QLatin1String keySequence("sequence");
 const QLatin1String keyName("name");
 const QLatin1String keyModifiers("modifiers");
 const QLatin1String keySettings("settings");
-
-// QRect's own width()/height() and its (x, y, w, h) constructor overflow for
-// extreme edges; the stored form is defined with 32-bit wrap-around, so do
-// the arithmetic unsigned.
-int WrappingSpan(int from, int to)
-{
-    return static_cast<int>(static_cast<quint32>(to) - static_cast<quint32>(from) + 1u);
-}
-
-int WrappingEdge(int from, int span)
-{
-    return static_cast<int>(static_cast<quint32>(from) + static_cast<quint32>(span) - 1u);
-}
 
 QVariantList ToQVariantList(const QRect& rect)
 {

@@ -1,6 +1,7 @@
 #include "presets/CapturePresetListConverter.h"
 
 #include "core/StreamVersion.h"
+#include "io/CaptureSettingsDirectStream_p.h"
 #include "io/CaptureSettingsIO.h"
 
 #include <QByteArray>
@@ -14,18 +15,26 @@ namespace App {
 
 using PresetList = QVector<std::shared_ptr<Lumora::CapturePreset>>;
 
+namespace {
+
+// About the size of a stored preset with a short name and one device.
+constexpr int presetSizeHint = 1536;
+
+}  // namespace
+
 std::vector<unsigned char> ByteArrayConverter<PresetList>::operator()(const PresetList& value) const
 {
-    // The preset stream operators register the library's meta types
-    // themselves before the first preset is written or read.
+    // What a QDataStream of the stored version writes: the count, then each
+    // preset's stream form, here written directly.
     QByteArray data;
+    data.reserve(static_cast<int>(sizeof(qint32)) + value.size() * presetSizeHint);
     {
         QDataStream stream(&data, QIODevice::WriteOnly);
         stream.setVersion(StoredStreamVersion);
         stream << qint32(value.size());
-        for (const std::shared_ptr<Lumora::CapturePreset>& preset : value) {
-            stream << *preset;
-        }
+    }
+    for (const std::shared_ptr<Lumora::CapturePreset>& preset : value) {
+        Lumora::Internal::AppendStreamForm(data, *preset);
     }
     return ByteArrayConverter<QByteArray>()(data);
 }
@@ -101,10 +110,15 @@ private:
 /// read.
 int ReadPreset(const QByteArray& data, int position, int length, Lumora::CapturePreset& preset)
 {
+    const int direct =
+        Lumora::Internal::ReadStreamFormDirect(data.constData() + position, length, preset);
+    if (direct >= 0) {
+        return direct;
+    }
     const QByteArray bytes = QByteArray::fromRawData(data.constData() + position, length);
     QDataStream stream(bytes);
     stream.setVersion(StoredStreamVersion);
-    stream >> preset;
+    Lumora::Internal::ReadWithGenericReader(stream, preset);
     if (stream.status() != QDataStream::Ok) {
         return -1;
     }
