@@ -106,6 +106,30 @@ QByteArray List(const QVector<std::shared_ptr<CapturePreset>>& presets)
 
 }  // namespace
 
+void WriteAscending(QDataStream& stream, const QVariant& value)
+{
+    if (value.userType() != QMetaType::QVariantMap) {
+        stream << value;
+        return;
+    }
+    const QVariantMap map = value.toMap();
+    stream << quint32(QMetaType::QVariantMap) << qint8(0) << quint32(map.size());
+    for (auto it = map.cbegin(); it != map.cend(); ++it) {
+        stream << it.key();
+        WriteAscending(stream, it.value());
+    }
+}
+
+/// A record's variant map in the stream form, keys in ascending order.
+QByteArray Ascending(const QVariantMap& map)
+{
+    QByteArray bytes;
+    QDataStream stream(&bytes, QIODevice::WriteOnly);
+    stream.setVersion(Tavrel::StoredStreamVersion);
+    WriteAscending(stream, map);
+    return bytes;
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2) {
@@ -157,6 +181,25 @@ int main(int argc, char** argv)
              Preset(QStringLiteral("mine"), SampleCaptureSettings(), CapturePreset::MANUAL))}));
     Save("CapturePresetList", "standard_movie",
          List({Shared(last), Shared(fullscreen), Shared(region)}));
+
+    // The differential target: a selector byte (bit 0 the record, the bits
+    // above it the stream version; 8 is a preset at the stored version),
+    // then the stream form, as written and with the keys of every map in
+    // ascending order, as other writers may store them.
+    const auto selected = [](char selector, const QByteArray& bytes) {
+        return QByteArray(1, selector) + bytes;
+    };
+    const CapturePreset sample(Preset(QStringLiteral("R\u00e9gion 1"), SampleCaptureSettings(),
+                                      CapturePreset::SELECT_REGION));
+    Save("DirectStream", "preset_default", selected(8, Streamed(CapturePreset())));
+    Save("DirectStream", "preset_sample", selected(8, Streamed(sample)));
+    Save("DirectStream", "preset_extreme",
+         selected(8, Streamed(Preset(QString(QLatin1String("")), Extreme(), allModifiers))));
+    Save("DirectStream", "preset_sample_ascending", selected(8, Ascending(ToQVariantMap(sample))));
+    Save("DirectStream", "settings_sample", selected(9, Streamed(SampleCaptureSettings())));
+    Save("DirectStream", "settings_sample_qt_5_15",
+         selected(static_cast<char>(((QDataStream::Qt_5_15 - QDataStream::Qt_5_0) << 1) | 1),
+                  Streamed(SampleCaptureSettings())));
 
     return failed ? 1 : 0;
 }
