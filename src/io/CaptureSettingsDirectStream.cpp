@@ -23,6 +23,7 @@
 
 #include <cstring>
 #include <utility>
+#include <vector>
 
 namespace Tavrel {
 namespace Lumora {
@@ -48,13 +49,6 @@ void Put32(QByteArray& out, quint32 value)
     char word[4];
     qToBigEndian<quint32>(value, word);
     out.append(word, 4);
-}
-
-void Put64(QByteArray& out, quint64 value)
-{
-    char word[8];
-    qToBigEndian<quint64>(value, word);
-    out.append(word, 8);
 }
 
 /// A QString key in its stream form: the byte length, then UTF-16
@@ -246,10 +240,67 @@ VideoCodecId UnknownName<VideoCodecId>()
 
 // ---------------------------------------------------------------- writer
 
+/// Appending to the buffer the form is written into.
+template <class Buffer>
+class Sink;
+
+template <>
+class Sink<QByteArray>
+{
+public:
+    explicit Sink(QByteArray& buffer) : buffer_(buffer) {}
+    void append(const char* data, int size) { buffer_.append(data, size); }
+    void append(const QByteArray& bytes) { buffer_.append(bytes); }
+    void append(char byte) { buffer_.append(byte); }
+    /// Room for \a size more bytes at the end, to be written at once.
+    char* extend(int size)
+    {
+        const int at = buffer_.size();
+        buffer_.resize(at + size);
+        return buffer_.data() + at;
+    }
+
+private:
+    QByteArray& buffer_;
+};
+
+/// Writes into the vector's own bytes, making room a few kilobytes at a
+/// time (the vector's capacity grows geometrically underneath); the vector
+/// has its final size once the sink is gone.
+template <>
+class Sink<std::vector<unsigned char>>
+{
+public:
+    explicit Sink(std::vector<unsigned char>& buffer) : buffer_(buffer), size_(buffer.size()) {}
+    ~Sink() { buffer_.resize(size_); }
+    Sink(const Sink&) = delete;
+    Sink& operator=(const Sink&) = delete;
+
+    void append(const char* data, int size) { std::memcpy(extend(size), data, std::size_t(size)); }
+    void append(const QByteArray& bytes) { append(bytes.constData(), bytes.size()); }
+    void append(char byte) { *extend(1) = byte; }
+    char* extend(int size)
+    {
+        const std::size_t at = size_;
+        size_ += static_cast<std::size_t>(size);
+        if (size_ > buffer_.size()) {
+            buffer_.resize(size_ + room);
+        }
+        return reinterpret_cast<char*>(buffer_.data() + at);
+    }
+
+private:
+    static constexpr std::size_t room = 4096;
+
+    std::vector<unsigned char>& buffer_;
+    std::size_t size_;
+};
+
+template <class Buffer>
 class Writer
 {
 public:
-    explicit Writer(QByteArray& out) : out_(out), forms_(TheForms()) {}
+    explicit Writer(Buffer& out) : out_(out), forms_(TheForms()) {}
 
     void Preset(const CapturePreset& value)
     {
@@ -274,7 +325,7 @@ public:
         MapHeader(sequenceKeyCount);
         Key(forms_.sequence, sequenceSeconds);
         out_.append(forms_.seconds);
-        Put64(out_, static_cast<quint64>(value.sequence.seconds.count()));
+        Put64(static_cast<quint64>(value.sequence.seconds.count()));
         Key(forms_.sequence, sequenceQuantity);
         Int(value.sequence.quantity);
         Key(keys, settingsMode);
@@ -385,20 +436,20 @@ private:
 
     void Header(quint32 type)
     {
-        Put32(out_, type);
+        Put32(type);
         out_.append('\0');  // not null
     }
 
     void MapHeader(quint32 count)
     {
         Header(typeMap);
-        Put32(out_, count);
+        Put32(count);
     }
 
     void ListHeader(quint32 count)
     {
         Header(typeList);
-        Put32(out_, count);
+        Put32(count);
     }
 
     void Bool(bool value)
@@ -410,14 +461,14 @@ private:
     void Int(int value)
     {
         Header(typeInt);
-        Put32(out_, static_cast<quint32>(value));
+        Put32(static_cast<quint32>(value));
     }
 
     void DoubleBits(double value)
     {
         quint64 bits = 0;
         std::memcpy(&bits, &value, sizeof bits);
-        Put64(out_, bits);
+        Put64(bits);
     }
 
     void Double(double value)
@@ -430,14 +481,12 @@ private:
     void StringForm(const QString& value)
     {
         if (value.isNull()) {
-            Put32(out_, nullLength);
+            Put32(nullLength);
             return;
         }
         const int size = value.size();
-        Put32(out_, static_cast<quint32>(size) * 2);
-        const int at = out_.size();
-        out_.resize(at + 2 * size);
-        qToBigEndian<ushort>(value.utf16(), size, out_.data() + at);
+        Put32(static_cast<quint32>(size) * 2);
+        qToBigEndian<ushort>(value.utf16(), size, out_.extend(2 * size));
     }
 
     void String(const QString& value)
@@ -450,10 +499,10 @@ private:
     void Name(const QByteArray& name)
     {
         if (name.isNull()) {
-            Put32(out_, nullLength);
+            Put32(nullLength);
             return;
         }
-        Put32(out_, static_cast<quint32>(name.size()));
+        Put32(static_cast<quint32>(name.size()));
         out_.append(name);
     }
 
@@ -467,7 +516,7 @@ private:
     void StdString(const std::string& value)
     {
         out_.append(forms_.stdString);
-        Put32(out_, static_cast<quint32>(value.size()));
+        Put32(static_cast<quint32>(value.size()));
         out_.append(value.data(), static_cast<int>(value.size()));
     }
 
@@ -475,7 +524,7 @@ private:
     {
         out_.append(forms_.modifiers);
         const QList<QByteArray> names = ModifiersToNames(value);
-        Put32(out_, static_cast<quint32>(names.size()));
+        Put32(static_cast<quint32>(names.size()));
         for (const QByteArray& name : names) {
             Name(name);
         }
@@ -517,7 +566,21 @@ private:
         out_.append(form, storedColorSize);
     }
 
-    QByteArray& out_;
+    void Put32(quint32 value)
+    {
+        char word[4];
+        qToBigEndian<quint32>(value, word);
+        out_.append(word, 4);
+    }
+
+    void Put64(quint64 value)
+    {
+        char word[8];
+        qToBigEndian<quint64>(value, word);
+        out_.append(word, 8);
+    }
+
+    Sink<Buffer> out_;
     const Forms& forms_;
 };
 
@@ -547,7 +610,7 @@ public:
         unsigned seen = 0;
         for (quint32 i = 0; i < count; ++i) {
             int key = -1;
-            if (!Key(forms_.preset, seen, key)) {
+            if (!Key(forms_.preset, i, seen, key)) {
                 return false;
             }
             bool read = false;
@@ -578,7 +641,7 @@ public:
         unsigned seen = 0;
         for (quint32 i = 0; i < count; ++i) {
             int key = -1;
-            if (!Key(forms_.settings, seen, key)) {
+            if (!Key(forms_.settings, i, seen, key)) {
                 return false;
             }
             bool read = false;
@@ -622,7 +685,7 @@ private:
         unsigned seen = 0;
         for (quint32 i = 0; i < count; ++i) {
             int key = -1;
-            if (!Key(forms_.area, seen, key)) {
+            if (!Key(forms_.area, i, seen, key)) {
                 return false;
             }
             bool read = false;
@@ -657,7 +720,7 @@ private:
         unsigned seen = 0;
         for (quint32 i = 0; i < count; ++i) {
             int key = -1;
-            if (!Key(forms_.video, seen, key)) {
+            if (!Key(forms_.video, i, seen, key)) {
                 return false;
             }
             bool read = false;
@@ -696,7 +759,7 @@ private:
         unsigned seen = 0;
         for (quint32 i = 0; i < count; ++i) {
             int key = -1;
-            if (!Key(forms_.audio, seen, key)) {
+            if (!Key(forms_.audio, i, seen, key)) {
                 return false;
             }
             bool read = false;
@@ -727,7 +790,7 @@ private:
         unsigned seen = 0;
         for (quint32 i = 0; i < count; ++i) {
             int key = -1;
-            if (!Key(forms_.effects, seen, key)) {
+            if (!Key(forms_.effects, i, seen, key)) {
                 return false;
             }
             bool read = false;
@@ -788,7 +851,7 @@ private:
         unsigned seen = 0;
         for (quint32 i = 0; i < count; ++i) {
             int key = -1;
-            if (!Key(forms_.webCamera, seen, key)) {
+            if (!Key(forms_.webCamera, i, seen, key)) {
                 return false;
             }
             bool read = false;
@@ -833,7 +896,7 @@ private:
         unsigned seen = 0;
         for (quint32 i = 0; i < count; ++i) {
             int key = -1;
-            if (!Key(forms_.sequence, seen, key)) {
+            if (!Key(forms_.sequence, i, seen, key)) {
                 return false;
             }
             bool read = false;
@@ -901,28 +964,37 @@ private:
 
     bool MapHeader(quint32& count) { return Header(typeMap) && U32(count); }
 
-    /// A key of \a table not seen before in this map; its index in \a key.
+    /// The key of \a table at entry \a entry of its map, not seen before in
+    /// that map; its index in \a key. The writer's order is tried first.
     template <int Count>
-    bool Key(const KeyTable<Count>& table, unsigned& seen, int& key)
+    bool Key(const KeyTable<Count>& table, quint32 entry, unsigned& seen, int& key)
     {
         quint32 length = 0;
         if (!U32(length) || !Left(length)) {
             return false;
         }
-        for (int i = 0; i < Count; ++i) {
+        const auto matches = [&](int i) {
             const QByteArray& form = table.forms[i];
-            if (static_cast<quint32>(form.size() - 4) == length &&
-                std::memcmp(at_, form.constData() + 4, length) == 0) {
-                if ((seen & (1u << i)) != 0) {
-                    return false;  // a key stored twice
+            return static_cast<quint32>(form.size() - 4) == length &&
+                   std::memcmp(at_, form.constData() + 4, length) == 0;
+        };
+        int found = -1;
+        if (entry < static_cast<quint32>(Count) && matches(static_cast<int>(entry))) {
+            found = static_cast<int>(entry);
+        } else {
+            for (int i = 0; i < Count && found < 0; ++i) {
+                if (matches(i)) {
+                    found = i;
                 }
-                seen |= 1u << i;
-                at_ += length;
-                key = i;
-                return true;
             }
         }
-        return false;
+        if (found < 0 || (seen & (1u << found)) != 0) {
+            return false;  // another key, or a key stored twice
+        }
+        seen |= 1u << found;
+        at_ += length;
+        key = found;
+        return true;
     }
 
     bool Bool(bool& value)
@@ -995,23 +1067,30 @@ private:
         return true;
     }
 
-    /// A byte array's stream form, as a view of the data (the null one for
-    /// the null length).
-    bool Name(QByteArray& name)
+    /// A view of bytes in the data.
+    struct View
+    {
+        const char* data = nullptr;
+        int size = 0;
+    };
+
+    /// A byte array's stream form, as a view of the data (the null one is
+    /// empty, as it is to every reader of names).
+    bool Name(View& name)
     {
         quint32 length = 0;
         if (!U32(length)) {
             return false;
         }
         if (length == nullLength) {
-            name = QByteArray();
+            name = View();
             return true;
         }
         if (!Left(length)) {
             return false;
         }
-        name =
-            QByteArray::fromRawData(reinterpret_cast<const char*>(at_), static_cast<int>(length));
+        name.data = reinterpret_cast<const char*>(at_);
+        name.size = static_cast<int>(length);
         at_ += length;
         return true;
     }
@@ -1019,21 +1098,21 @@ private:
     template <class E>
     bool Enum(const QByteArray& header, E& value)
     {
-        QByteArray name;
+        View name;
         if (!Bytes(header) || !Name(name)) {
             return false;
         }
-        value = NameToEnum(name, UnknownName<E>());
+        value = NameToEnum(name.data, name.size, UnknownName<E>());
         return true;
     }
 
     bool StdStringForm(std::string& value)
     {
-        QByteArray bytes;
+        View bytes;
         if (!Bytes(forms_.stdString) || !Name(bytes)) {
             return false;
         }
-        value.assign(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+        value.assign(bytes.data, static_cast<std::size_t>(bytes.size));
         return true;
     }
 
@@ -1048,6 +1127,7 @@ private:
         // Each element takes bytes, so a count larger than the data ends in
         // a failed read, not in a large reservation.
         QVector<std::string> read;
+        read.reserve(static_cast<int>(qMin<qint64>(count, (end_ - at_) / minStdStringSize)));
         for (quint32 i = 0; i < count; ++i) {
             std::string uid;
             if (!StdStringForm(uid)) {
@@ -1069,11 +1149,11 @@ private:
         }
         CapturePreset::Modifiers modifiers;
         for (quint32 i = 0; i < count; ++i) {
-            QByteArray name;
+            View name;
             if (!Name(name)) {
                 return false;
             }
-            modifiers |= NameToEnum(name, CapturePreset::NONE);
+            modifiers |= NameToEnum(name.data, name.size, CapturePreset::NONE);
             if (at_ == end_) {
                 break;
             }
@@ -1112,6 +1192,9 @@ private:
         return true;
     }
 
+    // A std::string variant takes at least its header and a length.
+    static constexpr int minStdStringSize = 4;
+
     const uchar* const begin_;
     const uchar* at_;
     const uchar* const end_;
@@ -1145,12 +1228,17 @@ bool TakesDirectForm(const QDataStream& stream)
 
 void AppendStreamForm(QByteArray& out, const CapturePreset& value)
 {
-    Writer(out).Preset(value);
+    Writer<QByteArray>(out).Preset(value);
 }
 
 void AppendStreamForm(QByteArray& out, const CaptureSettings& value)
 {
-    Writer(out).Settings(value);
+    Writer<QByteArray>(out).Settings(value);
+}
+
+void AppendStreamForm(std::vector<unsigned char>& out, const CapturePreset& value)
+{
+    Writer<std::vector<unsigned char>>(out).Preset(value);
 }
 
 int ReadStreamFormDirect(const char* data, int size, CapturePreset& value)

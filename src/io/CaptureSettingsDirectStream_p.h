@@ -16,6 +16,8 @@
 #include <QByteArray>
 #include <QDataStream>
 
+#include <vector>
+
 namespace Tavrel {
 namespace Lumora {
 namespace Internal {
@@ -36,6 +38,7 @@ LUMORA_EXPORT bool TakesDirectForm(const QDataStream& stream);
 /// stream that TakesDirectForm, to \a out.
 LUMORA_EXPORT void AppendStreamForm(QByteArray& out, const CapturePreset& value);
 LUMORA_EXPORT void AppendStreamForm(QByteArray& out, const CaptureSettings& value);
+LUMORA_EXPORT void AppendStreamForm(std::vector<unsigned char>& out, const CapturePreset& value);
 
 /// Reads one record from the \a size bytes at \a data, as the generic reader
 /// would from a stream that TakesDirectForm and ends after those bytes.

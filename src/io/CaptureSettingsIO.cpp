@@ -2,6 +2,8 @@
 
 #include <QMap>
 
+#include <cstring>
+
 namespace Tavrel {
 namespace Lumora {
 
@@ -84,6 +86,17 @@ QByteArray NameOf(const QMap<Enum, QByteArray>& table, Enum value)
 }
 
 template <typename Enum>
+Enum ValueOf(const QMap<Enum, QByteArray>& table, const char* name, int size, Enum fallback)
+{
+    for (auto it = table.cbegin(); it != table.cend(); ++it) {
+        if (it.value().size() == size && std::memcmp(it.value().constData(), name, size) == 0) {
+            return it.key();
+        }
+    }
+    return fallback;
+}
+
+template <typename Enum>
 Enum ValueOf(const QMap<Enum, QByteArray>& table, const QByteArray& name, Enum fallback)
 {
     // QByteArray equality is exact: equal lengths and equal bytes.
@@ -144,9 +157,19 @@ AudIO::AudioQuality NameToEnum(const QByteArray& name, AudIO::AudioQuality fallb
     return ValueOf(audioQualityNames, name, fallback);
 }
 
+AudIO::AudioQuality NameToEnum(const char* name, int size, AudIO::AudioQuality fallback)
+{
+    return ValueOf(audioQualityNames, name, size, fallback);
+}
+
 CaptureMode NameToEnum(const QByteArray& name, CaptureMode fallback)
 {
     return ValueOf(captureModeNames, name, fallback);
+}
+
+CaptureMode NameToEnum(const char* name, int size, CaptureMode fallback)
+{
+    return ValueOf(captureModeNames, name, size, fallback);
 }
 
 VideoCodecId NameToEnum(const QByteArray& name, VideoCodecId fallback)
@@ -154,9 +177,19 @@ VideoCodecId NameToEnum(const QByteArray& name, VideoCodecId fallback)
     return ValueOf(videoCodecIdNames, name, fallback);
 }
 
+VideoCodecId NameToEnum(const char* name, int size, VideoCodecId fallback)
+{
+    return ValueOf(videoCodecIdNames, name, size, fallback);
+}
+
 FrameSizeId NameToEnum(const QByteArray& name, FrameSizeId fallback)
 {
     return ValueOf(frameSizeIdNames, name, fallback);
+}
+
+FrameSizeId NameToEnum(const char* name, int size, FrameSizeId fallback)
+{
+    return ValueOf(frameSizeIdNames, name, size, fallback);
 }
 
 PIPWebCamPos NameToEnum(const QByteArray& name, PIPWebCamPos fallback)
@@ -164,9 +197,19 @@ PIPWebCamPos NameToEnum(const QByteArray& name, PIPWebCamPos fallback)
     return ValueOf(pipWebCamPosNames, name, fallback);
 }
 
+PIPWebCamPos NameToEnum(const char* name, int size, PIPWebCamPos fallback)
+{
+    return ValueOf(pipWebCamPosNames, name, size, fallback);
+}
+
 TypeRecordKeystrokes NameToEnum(const QByteArray& name, TypeRecordKeystrokes fallback)
 {
     return ValueOf(typeRecordKeystrokesNames, name, fallback);
+}
+
+TypeRecordKeystrokes NameToEnum(const char* name, int size, TypeRecordKeystrokes fallback)
+{
+    return ValueOf(typeRecordKeystrokesNames, name, size, fallback);
 }
 
 VideoCaptureMethod NameToEnum(const QByteArray& name, VideoCaptureMethod fallback)
@@ -174,9 +217,19 @@ VideoCaptureMethod NameToEnum(const QByteArray& name, VideoCaptureMethod fallbac
     return ValueOf(videoCaptureMethodNames, name, fallback);
 }
 
+VideoCaptureMethod NameToEnum(const char* name, int size, VideoCaptureMethod fallback)
+{
+    return ValueOf(videoCaptureMethodNames, name, size, fallback);
+}
+
 CapturePreset::Modifier NameToEnum(const QByteArray& name, CapturePreset::Modifier fallback)
 {
     return ValueOf(capturePresetModifierNames, name, fallback);
+}
+
+CapturePreset::Modifier NameToEnum(const char* name, int size, CapturePreset::Modifier fallback)
+{
+    return ValueOf(capturePresetModifierNames, name, size, fallback);
 }
 
 QList<QByteArray> ModifiersToNames(CapturePreset::Modifiers modifiers)

@@ -53,6 +53,21 @@ LUMORA_EXPORT VideoCaptureMethod NameToEnum(const QByteArray& name, VideoCapture
 LUMORA_EXPORT CapturePreset::Modifier NameToEnum(const QByteArray& name,
                                                  CapturePreset::Modifier fallback);
 
+/// The same lookups for a name given as \a size bytes at \a name, which
+/// readers use on the bytes of the data they read.
+LUMORA_EXPORT AudIO::AudioQuality NameToEnum(const char* name, int size,
+                                             AudIO::AudioQuality fallback);
+LUMORA_EXPORT CaptureMode NameToEnum(const char* name, int size, CaptureMode fallback);
+LUMORA_EXPORT VideoCodecId NameToEnum(const char* name, int size, VideoCodecId fallback);
+LUMORA_EXPORT FrameSizeId NameToEnum(const char* name, int size, FrameSizeId fallback);
+LUMORA_EXPORT PIPWebCamPos NameToEnum(const char* name, int size, PIPWebCamPos fallback);
+LUMORA_EXPORT TypeRecordKeystrokes NameToEnum(const char* name, int size,
+                                              TypeRecordKeystrokes fallback);
+LUMORA_EXPORT VideoCaptureMethod NameToEnum(const char* name, int size,
+                                            VideoCaptureMethod fallback);
+LUMORA_EXPORT CapturePreset::Modifier NameToEnum(const char* name, int size,
+                                                 CapturePreset::Modifier fallback);
+
 /// The names of the flags in \a modifiers, in ascending bit order. Bits
 /// without a name are dropped; NONE is never listed.
 LUMORA_EXPORT QList<QByteArray> ModifiersToNames(CapturePreset::Modifiers modifiers);

@@ -7,36 +7,31 @@
 #include <QByteArray>
 #include <QDataStream>
 #include <QMetaType>
+#include <QtEndian>
 
 #include <algorithm>
+#include <cstring>
 
 namespace Tavrel {
 namespace App {
 
 using PresetList = QVector<std::shared_ptr<Lumora::CapturePreset>>;
 
-namespace {
-
-// About the size of a stored preset with a short name and one device.
-constexpr int presetSizeHint = 1536;
-
-}  // namespace
-
 std::vector<unsigned char> ByteArrayConverter<PresetList>::operator()(const PresetList& value) const
 {
     // What a QDataStream of the stored version writes: the count, then each
-    // preset's stream form, here written directly.
-    QByteArray data;
-    data.reserve(static_cast<int>(sizeof(qint32)) + value.size() * presetSizeHint);
-    {
-        QDataStream stream(&data, QIODevice::WriteOnly);
-        stream.setVersion(StoredStreamVersion);
-        stream << qint32(value.size());
+    // preset's stream form, here written directly. Room is made for as many
+    // presets as large as the first, and a quarter more.
+    std::vector<unsigned char> data(sizeof(qint32));
+    qToBigEndian<qint32>(value.size(), data.data());
+    for (int i = 0; i < value.size(); ++i) {
+        Lumora::Internal::AppendStreamForm(data, *value.at(i));
+        if (i == 0) {
+            const std::size_t first = data.size() - sizeof(qint32);
+            data.reserve(sizeof(qint32) + first * static_cast<std::size_t>(value.size()) * 5 / 4);
+        }
     }
-    for (const std::shared_ptr<Lumora::CapturePreset>& preset : value) {
-        Lumora::Internal::AppendStreamForm(data, *preset);
-    }
-    return ByteArrayConverter<QByteArray>()(data);
+    return data;
 }
 
 namespace {
@@ -52,6 +47,15 @@ QByteArray PresetStart(const char* firstKey)
     stream << quint32(QMetaType::QVariantMap) << qint8(0) << quint32(3)
            << QString::fromLatin1(firstKey);
     return bytes;
+}
+
+int SharedPrefix(const QByteArray& a, const QByteArray& b)
+{
+    int length = 0;
+    while (length < a.size() && length < b.size() && a.at(length) == b.at(length)) {
+        ++length;
+    }
+    return length;
 }
 
 /// Where the presets of a stored list begin, as far as their bytes tell.
@@ -73,6 +77,32 @@ public:
             return qMax(nextDescending_, nextAscending_);
         }
         return qMin(nextDescending_, nextAscending_);
+    }
+
+    /// Whether no preset begins after \a position and before \a end.
+    bool NoneWithin(int position, int end) const
+    {
+        // Both forms begin alike (a map variant of three entries), so the
+        // bytes are searched once for what they share.
+        const char* const data = data_.constData();
+        int at = position + 1;
+        while (at < end) {
+            const int searched = qMin(data_.size(), end - 1 + shared_) - at;
+            if (searched < shared_) {
+                return true;
+            }
+            const void* found = memmem(data + at, static_cast<std::size_t>(searched),
+                                       descending.constData(), static_cast<std::size_t>(shared_));
+            if (!found) {
+                return true;
+            }
+            at = static_cast<int>(static_cast<const char*>(found) - data);
+            if (Matches(descending, at) || Matches(ascending, at)) {
+                return false;
+            }
+            ++at;
+        }
+        return true;
     }
 
     bool IsStart(int position) const
@@ -100,6 +130,7 @@ private:
 
     const QByteArray descending = PresetStart("settings");
     const QByteArray ascending = PresetStart("modifiers");
+    const int shared_ = SharedPrefix(descending, ascending);
     const QByteArray& data_;
     int nextDescending_ = 0;
     int nextAscending_ = 0;
@@ -129,7 +160,9 @@ int ReadPreset(const QByteArray& data, int position, int length, Lumora::Capture
 
 PresetList ByteArrayConverter<PresetList>::operator()(const std::vector<unsigned char>& bytes) const
 {
-    const QByteArray data = ByteArrayConverter<QByteArray>()(bytes);
+    // The bytes are only read, and only during this call.
+    const QByteArray data = QByteArray::fromRawData(reinterpret_cast<const char*>(bytes.data()),
+                                                    static_cast<int>(bytes.size()));
     QDataStream countStream(data);
     countStream.setVersion(StoredStreamVersion);
     qint32 count = 0;
@@ -152,6 +185,21 @@ PresetList ByteArrayConverter<PresetList>::operator()(const std::vector<unsigned
     PresetStarts starts(data);
     int position = static_cast<int>(sizeof(qint32));
     for (qint32 i = 0; i < count && position < data.size(); ++i) {
+        // A preset read whole in its exact form, ending where a preset
+        // begins or at the end, with no preset beginning inside it, reads
+        // the same within its extent: it is taken without looking for where
+        // the next one begins.
+        {
+            Lumora::CapturePreset preset;
+            const int used = Lumora::Internal::ReadStreamFormDirect(data.constData() + position,
+                                                                    data.size() - position, preset);
+            if (used > 0 && starts.IsStart(position + used) &&
+                starts.NoneWithin(position, position + used)) {
+                result.append(std::make_shared<Lumora::CapturePreset>(std::move(preset)));
+                position += used;
+                continue;
+            }
+        }
         const int next = starts.After(position);
         const int extent = (next < 0 ? data.size() : next) - position;
         Lumora::CapturePreset preset;
