@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Shared by the packaging tests; sourced, not run.
 #
 # A failure ends the test with status 1 and a line naming the test and the
