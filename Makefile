@@ -5,6 +5,7 @@ BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_ARGS ?=
 SANITIZE_BUILD_DIR ?= build-sanitize
+PREFIX ?= /usr/local
 
 # The sanitizer suite: every test again, built with AddressSanitizer (leaks
 # included) and UndefinedBehaviorSanitizer. The first report stops the
@@ -15,7 +16,7 @@ SANITIZE_ENV = \
 	UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1:report_error_type=1 \
 	LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan.supp:print_suppressions=0
 
-.PHONY: all deps configure build test run bench clean test-sanitize
+.PHONY: all deps configure build test run bench clean test-sanitize install package docs
 
 all: build
 
@@ -43,6 +44,27 @@ bench: deps
 	cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DLUMORA_BUILD_BENCHMARKS=ON $(CMAKE_ARGS)
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 	$(BUILD_DIR)/bench/lumora_bench
+
+# The library, its headers, CMake and pkg-config files, the tool and its
+# manual page under $(PREFIX). ldconfig (as root) lets the system find the
+# new library at once.
+install: build
+	cmake --install $(BUILD_DIR) --prefix $(PREFIX)
+	@if [ -z "$${DESTDIR:-}" ] && [ "$$(id -u)" -eq 0 ] && command -v ldconfig >/dev/null; then ldconfig; fi
+
+# Debian packages of the library, its development files and the tool, in
+# $(BUILD_DIR)/packages/. The build is configured for /usr, so that the
+# library goes into the multiarch folder (/usr/lib/<triplet>).
+package: deps
+	cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DCMAKE_INSTALL_PREFIX=/usr $(CMAKE_ARGS)
+	cmake --build $(BUILD_DIR) -j $(JOBS)
+	cd $(BUILD_DIR) && cpack -G DEB -B packages
+	@ls -1 $(BUILD_DIR)/packages/*.deb
+
+# The API reference in $(BUILD_DIR)/docs/html/ (index.html); fails on any
+# Doxygen warning.
+docs: configure
+	cmake --build $(BUILD_DIR) --target docs
 
 clean:
 	rm -rf $(BUILD_DIR) $(SANITIZE_BUILD_DIR)

@@ -19,7 +19,9 @@ public:
     SettingRefusedError(const std::string& key, const std::string& reason);
     ~SettingRefusedError() override;
 
+    /// The key of the refused setting.
     const std::string& Key() const { return key; }
+    /// Why it was refused, without the key.
     const std::string& Reason() const { return reason; }
 
 private:

@@ -28,8 +28,10 @@ template <class T>
 class NotNull
 {
 public:
+    /// Throws as the class says when \a pointer is null.
     NotNull(T pointer) : pointer(std::move(pointer)) { ensure_invariant(); }
 
+    /// Throws as the class says when the pointer is null.
     void ensure_invariant() const
     {
         if (pointer == nullptr) {
@@ -41,6 +43,7 @@ public:
         }
     }
 
+    /// The pointer itself.
     const T& get() const { return pointer; }
     operator const T&() const { return pointer; }
     auto operator->() const { return pointer.operator->(); }

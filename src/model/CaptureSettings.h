@@ -72,6 +72,7 @@ struct LUMORA_EXPORT EffectsSettings
     bool translationRecordKeystrokes = false;
     bool showCursor = true;
     bool highlightCursor = false;
+    /// In pixels.
     int highlightCursorSize = 16;
     QColor highlightCursorColor;
     bool highlightClicks = false;
@@ -79,6 +80,7 @@ struct LUMORA_EXPORT EffectsSettings
     QColor highlightClicksColorRight;
     bool useClickSounds = false;
     QString customClickDownSound;
+    /// 1 is the full volume (the cursor store's 100 percent).
     float volumeClickSound = 0.0f;
 
     /// A highlight size of at least 1, a non-negative volume (NaN fails) and,
@@ -94,8 +96,10 @@ struct LUMORA_EXPORT WebCameraSettings
     bool enabled = false;
     std::string deviceUid;
     QSize captureResolution;
+    /// Frames per second of the camera.
     double fps = 30.0;
     PIPWebCamPos cameraPosition = PIPWebCamPos::BOTTOM_RIGHT;
+    /// Size of the overlay, in percent.
     int PiPProcentSize = 20;
 
     /// True while disabled; when enabled it needs a device, a resolution of
@@ -122,6 +126,8 @@ struct LUMORA_EXPORT SequenceSettings
 class LUMORA_EXPORT CaptureSettings
 {
 public:
+    /// One bit per part (the mode and each record), for FindInvalidFields and
+    /// AreFieldsValid.
     enum Field : std::int32_t
     {
         MODE = 1,

@@ -27,6 +27,7 @@ public:
     /// Starts calling `listener` on the thread the manager lives on, from its
     /// event loop. Returns an id for RemoveChangeListener.
     virtual int AddChangeListener(Listener listener) = 0;
+    /// Stops calling the listener that AddChangeListener returned \a id for.
     virtual void RemoveChangeListener(int id) = 0;
 
     /// Re-reads the storage at once if another process changed it (and

@@ -30,6 +30,7 @@ public:
     const QString& FilePath() const { return filePath; }
 
 protected:
+    /// For derived errors, which compose the whole message themselves.
     SettingsFileError(const QString& filePath, const std::string& message);
 
 private:

@@ -1,0 +1,80 @@
+# Debian packages of the library and the tool, made by CPack from the
+# install components (cpack -G DEB in the build folder; `make package`):
+#
+#   liblumora-capture-settings0      component runtime: the versioned library
+#   liblumora-capture-settings-dev   component development: headers, the
+#                                    unversioned link, CMake and pkg-config files
+#   lumora-settings                  component tool: the tool and its manual page
+#
+# The packages install under /usr. GNUInstallDirs picks the multiarch
+# library folder (lib/<triplet>) only when the build is configured with
+# CMAKE_INSTALL_PREFIX=/usr, as `make package` does; otherwise the library
+# goes to /usr/lib, which works too.
+
+set(LUMORA_PACKAGE_CONTACT "Lumora Capture Settings maintainers <maintainers@lumora.invalid>"
+  CACHE STRING "Maintainer of the Debian packages (name <address>)")
+
+set(CPACK_PACKAGE_NAME lumora-capture-settings)
+set(CPACK_PACKAGE_VENDOR "Lumora")
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_CONTACT "${LUMORA_PACKAGE_CONTACT}")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+# Installed programs and libraries lose their debugging information, as a
+# distribution's packages do; the build keeps it.
+set(CPACK_STRIP_FILES ON)
+
+set(CPACK_COMPONENTS_ALL runtime development)
+if(LUMORA_BUILD_TOOLS)
+  list(APPEND CPACK_COMPONENTS_ALL tool)
+endif()
+set(CPACK_COMPONENT_DEVELOPMENT_DEPENDS runtime)
+set(CPACK_COMPONENT_TOOL_DEPENDS runtime)
+
+set(CPACK_DEB_COMPONENT_INSTALL ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+# Each package depends on the runtime package of its own version (from the
+# component dependencies above) and on the shared libraries its programs
+# and libraries load, as dpkg-shlibdeps finds them.
+set(CPACK_DEBIAN_ENABLE_COMPONENT_DEPENDS ON)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# dpkg-shlibdeps looks for the library the tool loads in the build folder,
+# since it is in no installed package yet.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${PROJECT_BINARY_DIR}/src)
+# The runtime package says which package provides libLumoraCaptureSettings.so.0,
+# for the packages built against it (a shlibs file; only the runtime package
+# holds a shared library).
+set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
+set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY ">=")
+
+set(CPACK_DEBIAN_RUNTIME_PACKAGE_NAME liblumora-capture-settings${PROJECT_VERSION_MAJOR})
+set(CPACK_DEBIAN_RUNTIME_PACKAGE_SECTION libs)
+set(CPACK_DEBIAN_RUNTIME_DESCRIPTION
+  "capture settings library of the Lumora screen recorder
+The persistent capture settings of Lumora: six typed settings stores over
+the application's settings manager, the capture settings snapshot and its
+validation, the settings controller, capture presets per capture mode and
+the stored forms of all of them. Includes the file-backed settings manager
+over an INI file in the form QSettings reads and writes.")
+
+set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_NAME liblumora-capture-settings-dev)
+set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SECTION libdevel)
+# The public headers include Qt's and boost's.
+set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_DEPENDS "qtbase5-dev, libboost-dev")
+set(CPACK_DEBIAN_DEVELOPMENT_DESCRIPTION
+  "capture settings library of the Lumora screen recorder (development files)
+Headers of the Lumora capture settings library, its CMake package
+(find_package(LumoraCaptureSettings), target Lumora::CaptureSettings) and its
+pkg-config file (lumora-capture-settings).")
+
+set(CPACK_DEBIAN_TOOL_PACKAGE_NAME lumora-settings)
+set(CPACK_DEBIAN_TOOL_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_TOOL_DESCRIPTION
+  "read and change a user's Lumora capture settings
+lumora-settings shows, checks and changes the capture settings and presets
+of one user's Lumora settings file through the capture settings library,
+keeping every rule the application keeps, with backups before large changes
+and JSON output on request.")
+
+include(CPack)

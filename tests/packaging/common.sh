@@ -1,0 +1,70 @@
+# shellcheck shell=bash
+# Shared by the packaging tests; sourced, not run.
+#
+# A failure ends the test with status 1 and a line naming the test and the
+# reason. A program the test needs that is not installed ends it with
+# status 77, which ctest reports as skipped (scripts/install-deps installs
+# every one of them).
+
+test_name="$(basename "$0" .sh)"
+
+fail() {
+    echo "$test_name: FAIL: $*" >&2
+    exit 1
+}
+
+need() {
+    local program
+    for program in "$@"; do
+        if ! command -v "$program" >/dev/null 2>&1; then
+            echo "$test_name: skipped: $program is not installed (scripts/install-deps installs it)" >&2
+            exit 77
+        fi
+    done
+}
+
+# run LOG COMMAND...: runs the command with its output in LOG, which is
+# shown when the command fails.
+run() {
+    local log="$1"
+    shift
+    if ! "$@" >"$log" 2>&1; then
+        cat "$log" >&2
+        fail "failed: $*"
+    fi
+}
+
+# consume PKGCONFIG_DIR LIB_DIR SOURCE OUT_DIR VERSION: builds SOURCE with
+# nothing but the compiler and what pkg-config says of
+# lumora-capture-settings found in PKGCONFIG_DIR, runs it over the library
+# in LIB_DIR and checks that it loaded that very library.
+consume() {
+    local pc_dir="$1" lib_dir="$2" source="$3" out="$4" version="$5"
+    local cxx="${CXX:-g++}"
+    local flags found output
+
+    export PKG_CONFIG_PATH="$pc_dir"
+    found="$(pkg-config --modversion lumora-capture-settings 2>&1)" ||
+        fail "pkg-config finds no lumora-capture-settings in $pc_dir: $found"
+    [ "$found" = "$version" ] ||
+        fail "$pc_dir/lumora-capture-settings.pc has version $found, the build $version"
+    flags="$(pkg-config --cflags --libs lumora-capture-settings)"
+    case "$flags" in
+        *"-I$pc_dir/"*) ;;
+        *) fail "the include folder pkg-config gives is not inside the installed tree of $pc_dir: $flags" ;;
+    esac
+
+    mkdir -p "$out"
+    # shellcheck disable=SC2086 # the flags are words
+    run "$out/compile.log" "$cxx" -std=c++17 -Wall -Wextra -Werror "$source" $flags -o "$out/consumer"
+
+    local resolved
+    resolved="$(LD_LIBRARY_PATH="$lib_dir" ldd "$out/consumer" | awk '/libLumoraCaptureSettings/ {print $3}')"
+    [ "$(readlink -f "$resolved")" = "$(readlink -f "$lib_dir"/libLumoraCaptureSettings.so.0)" ] ||
+        fail "the consumer loads libLumoraCaptureSettings from '$resolved', not from $lib_dir"
+
+    output="$(LD_LIBRARY_PATH="$lib_dir" "$out/consumer" 2>&1)" ||
+        fail "the consumer built with pkg-config failed: $output"
+    [ "$output" = "mode 1, stream write mode 2" ] ||
+        fail "the consumer built with pkg-config printed '$output'"
+}
