@@ -91,6 +91,10 @@ const Row rows[] = {
      "BM_PresetListRestorePeerJson/10000", "QJsonDocument reading the same presets", 0.25, true},
     {"restore per preset: 10,000 against 100", "BM_PresetListRestore/10000",
      "BM_PresetListRestore/100", "ours at 100 presets", 1.2, true},
+    // The floor's own growth, for what the memory of a large list costs.
+    {"QDataStream reading, per preset: 10,000 against 100",
+     "BM_PresetListRestoreFloorQDataStream/10000", "BM_PresetListRestoreFloorQDataStream/100",
+     "QDataStream at 100 presets", 0, true},
     {"store a preset list of 100, per preset", "BM_PresetListStore/100",
      "BM_PresetListStoreFloorQDataStream/100", "QDataStream writing the same QVariantMaps", 0.35,
      true},
@@ -99,6 +103,9 @@ const Row rows[] = {
      true},
     {"store per preset: 10,000 against 100", "BM_PresetListStore/10000", "BM_PresetListStore/100",
      "ours at 100 presets", 1.2, true},
+    {"QDataStream writing, per preset: 10,000 against 100",
+     "BM_PresetListStoreFloorQDataStream/10000", "BM_PresetListStoreFloorQDataStream/100",
+     "QDataStream at 100 presets", 0, true},
     {"preset manager destruction, lists unchanged, per preset", "BM_PresetManagerDestroyUnchanged",
      "BM_PresetManagerDestroyFloorStoreLists", "storing both lists once", 0, true},
 };
