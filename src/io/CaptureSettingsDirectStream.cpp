@@ -603,319 +603,211 @@ public:
 
     bool Preset(CapturePreset& value)
     {
-        quint32 count = 0;
-        if (!MapHeader(count)) {
-            return false;
-        }
-        unsigned seen = 0;
-        for (quint32 i = 0; i < count; ++i) {
-            int key = -1;
-            if (!Key(forms_.preset, i, seen, key)) {
-                return false;
-            }
-            bool read = false;
+        return Map(forms_.preset, [&](int key) {
             switch (key) {
                 case presetSettings:
-                    read = Settings(value.settings);
-                    break;
+                    return Settings(value.settings);
                 case presetName:
-                    read = String(value.name);
-                    break;
+                    return String(value.name);
                 case presetModifiers:
-                    read = Modifiers(value.modifiers);
-                    break;
+                    return Modifiers(value.modifiers);
             }
-            if (!read) {
-                return false;
-            }
-        }
-        return true;
+            return false;
+        });
     }
 
     bool Settings(CaptureSettings& value)
     {
-        quint32 count = 0;
-        if (!MapHeader(count)) {
-            return false;
-        }
-        unsigned seen = 0;
-        for (quint32 i = 0; i < count; ++i) {
-            int key = -1;
-            if (!Key(forms_.settings, i, seen, key)) {
-                return false;
-            }
-            bool read = false;
+        return Map(forms_.settings, [&](int key) {
             switch (key) {
                 case settingsWebCamera:
-                    read = WebCamera(value.webCamera);
-                    break;
+                    return WebCamera(value.webCamera);
                 case settingsVideo:
-                    read = Video(value.video);
-                    break;
+                    return Video(value.video);
                 case settingsSequence:
-                    read = Sequence(value.sequence);
-                    break;
+                    return Sequence(value.sequence);
                 case settingsMode:
-                    read = Enum(forms_.captureMode, value.mode);
-                    break;
+                    return Enum(forms_.captureMode, value.mode);
                 case settingsEffects:
-                    read = Effects(value.effects);
-                    break;
+                    return Effects(value.effects);
                 case settingsAudio:
-                    read = Audio(value.audio);
-                    break;
+                    return Audio(value.audio);
                 case settingsArea:
-                    read = Area(value.area);
-                    break;
+                    return Area(value.area);
             }
-            if (!read) {
+            return false;
+        });
+    }
+
+private:
+    /// A map variant of keys of \a table, each entry read by \a readEntry
+    /// given its key's index; \a seen gets a bit for every key read.
+    template <int Count, class ReadEntry>
+    bool Map(const KeyTable<Count>& table, ReadEntry readEntry, unsigned* seen = nullptr)
+    {
+        quint32 count = 0;
+        if (!Header(typeMap) || !U32(count)) {
+            return false;
+        }
+        unsigned keys = 0;
+        for (quint32 i = 0; i < count; ++i) {
+            int key = -1;
+            if (!Key(table, i, keys, key) || !readEntry(key)) {
                 return false;
             }
+        }
+        if (seen) {
+            *seen = keys;
         }
         return true;
     }
 
-private:
     bool Area(AreaSettings& value)
     {
-        quint32 count = 0;
-        if (!MapHeader(count)) {
-            return false;
-        }
-        unsigned seen = 0;
-        for (quint32 i = 0; i < count; ++i) {
-            int key = -1;
-            if (!Key(forms_.area, i, seen, key)) {
-                return false;
-            }
-            bool read = false;
+        return Map(forms_.area, [&](int key) {
             switch (key) {
                 case areaScaleFactor:
-                    read = Double(value.scaleFactor);
-                    break;
+                    return Double(value.scaleFactor);
                 case areaRect: {
                     qint32 edges[4];
-                    read = IntList(edges, 4);
-                    if (read) {
-                        value.rect = QRect(QPoint(edges[0], edges[1]),
-                                           QPoint(WrappingEdge(edges[0], edges[2]),
-                                                  WrappingEdge(edges[1], edges[3])));
+                    if (!IntList(edges, 4)) {
+                        return false;
                     }
-                    break;
+                    value.rect = QRect(
+                        QPoint(edges[0], edges[1]),
+                        QPoint(WrappingEdge(edges[0], edges[2]), WrappingEdge(edges[1], edges[3])));
+                    return true;
                 }
             }
-            if (!read) {
-                return false;
-            }
-        }
-        return true;
+            return false;
+        });
     }
 
     bool Video(VideoSettings& value)
     {
-        quint32 count = 0;
-        if (!MapHeader(count)) {
-            return false;
-        }
         unsigned seen = 0;
-        for (quint32 i = 0; i < count; ++i) {
-            int key = -1;
-            if (!Key(forms_.video, i, seen, key)) {
+        const bool read = Map(
+            forms_.video,
+            [&](int key) {
+                switch (key) {
+                    case videoCaptureMethod:
+                        return Enum(forms_.videoCaptureMethod, value.videoCaptureMethod);
+                    case videoFrameSizeId:
+                        return Enum(forms_.frameSizeId, value.frameSizeId);
+                    case videoFrameRate:
+                        return Double(value.frameRate);
+                    case videoCodecId:
+                        return Enum(forms_.videoCodecId, value.codecId);
+                }
                 return false;
-            }
-            bool read = false;
-            switch (key) {
-                case videoCaptureMethod:
-                    read = Enum(forms_.videoCaptureMethod, value.videoCaptureMethod);
-                    break;
-                case videoFrameSizeId:
-                    read = Enum(forms_.frameSizeId, value.frameSizeId);
-                    break;
-                case videoFrameRate:
-                    read = Double(value.frameRate);
-                    break;
-                case videoCodecId:
-                    read = Enum(forms_.videoCodecId, value.codecId);
-                    break;
-            }
-            if (!read) {
-                return false;
-            }
-        }
+            },
+            &seen);
         // A map with entries but no codec reads as MJPEG, an empty one as
         // the record's default, as the variant map reader has it.
-        if (count != 0 && (seen & (1u << videoCodecId)) == 0) {
+        if (read && seen != 0 && (seen & (1u << videoCodecId)) == 0) {
             value.codecId = VideoCodecId::MJPEG;
         }
-        return true;
+        return read;
     }
 
     bool Audio(AudioSettings& value)
     {
-        quint32 count = 0;
-        if (!MapHeader(count)) {
-            return false;
-        }
-        unsigned seen = 0;
-        for (quint32 i = 0; i < count; ++i) {
-            int key = -1;
-            if (!Key(forms_.audio, i, seen, key)) {
-                return false;
-            }
-            bool read = false;
+        return Map(forms_.audio, [&](int key) {
             switch (key) {
                 case audioSystemAudioEnabled:
-                    read = Bool(value.systemAudioEnabled);
-                    break;
+                    return Bool(value.systemAudioEnabled);
                 case audioQuality:
-                    read = Enum(forms_.audioQuality, value.quality);
-                    break;
+                    return Enum(forms_.audioQuality, value.quality);
                 case audioDeviceUids:
-                    read = StdStringList(value.deviceUids);
-                    break;
+                    return StdStringList(value.deviceUids);
             }
-            if (!read) {
-                return false;
-            }
-        }
-        return true;
+            return false;
+        });
     }
 
     bool Effects(EffectsSettings& value)
     {
-        quint32 count = 0;
-        if (!MapHeader(count)) {
-            return false;
-        }
-        unsigned seen = 0;
-        for (quint32 i = 0; i < count; ++i) {
-            int key = -1;
-            if (!Key(forms_.effects, i, seen, key)) {
-                return false;
-            }
-            bool read = false;
+        return Map(forms_.effects, [&](int key) {
             switch (key) {
                 case effectsVolumeClickSound: {
                     double volume = 0;
-                    read = Header(typeFloat) && DoubleBits(volume);
+                    if (!Header(typeFloat) || !DoubleBits(volume)) {
+                        return false;
+                    }
                     value.volumeClickSound = static_cast<float>(volume);
-                    break;
+                    return true;
                 }
                 case effectsUseClickSounds:
-                    read = Bool(value.useClickSounds);
-                    break;
+                    return Bool(value.useClickSounds);
                 case effectsTypeRecordKeystrokes:
-                    read = Enum(forms_.typeRecordKeystrokes, value.typeRecordKeystrokes);
-                    break;
+                    return Enum(forms_.typeRecordKeystrokes, value.typeRecordKeystrokes);
                 case effectsTranslationRecordKeystrokes:
-                    read = Bool(value.translationRecordKeystrokes);
-                    break;
+                    return Bool(value.translationRecordKeystrokes);
                 case effectsShowCursor:
-                    read = Bool(value.showCursor);
-                    break;
+                    return Bool(value.showCursor);
                 case effectsHighlightCursorSize:
-                    read = Int(value.highlightCursorSize);
-                    break;
+                    return Int(value.highlightCursorSize);
                 case effectsHighlightCursorColor:
-                    read = Color(value.highlightCursorColor);
-                    break;
+                    return Color(value.highlightCursorColor);
                 case effectsHighlightCursor:
-                    read = Bool(value.highlightCursor);
-                    break;
+                    return Bool(value.highlightCursor);
                 case effectsHighlightClicksColorRight:
-                    read = Color(value.highlightClicksColorRight);
-                    break;
+                    return Color(value.highlightClicksColorRight);
                 case effectsHighlightClicksColorLeft:
-                    read = Color(value.highlightClicksColorLeft);
-                    break;
+                    return Color(value.highlightClicksColorLeft);
                 case effectsHighlightClicks:
-                    read = Bool(value.highlightClicks);
-                    break;
+                    return Bool(value.highlightClicks);
                 case effectsCustomClickDownSound:
-                    read = String(value.customClickDownSound);
-                    break;
+                    return String(value.customClickDownSound);
             }
-            if (!read) {
-                return false;
-            }
-        }
-        return true;
+            return false;
+        });
     }
 
     bool WebCamera(WebCameraSettings& value)
     {
-        quint32 count = 0;
-        if (!MapHeader(count)) {
-            return false;
-        }
-        unsigned seen = 0;
-        for (quint32 i = 0; i < count; ++i) {
-            int key = -1;
-            if (!Key(forms_.webCamera, i, seen, key)) {
-                return false;
-            }
-            bool read = false;
+        return Map(forms_.webCamera, [&](int key) {
             switch (key) {
                 case webCameraFps:
-                    read = Double(value.fps);
-                    break;
+                    return Double(value.fps);
                 case webCameraEnabled:
-                    read = Bool(value.enabled);
-                    break;
+                    return Bool(value.enabled);
                 case webCameraDeviceUid:
-                    read = StdString(value.deviceUid);
-                    break;
+                    return StdStringForm(value.deviceUid);
                 case webCameraCaptureResolution: {
                     qint32 size[2];
-                    read = IntList(size, 2);
-                    if (read) {
-                        value.captureResolution = QSize(size[0], size[1]);
+                    if (!IntList(size, 2)) {
+                        return false;
                     }
-                    break;
+                    value.captureResolution = QSize(size[0], size[1]);
+                    return true;
                 }
                 case webCameraCameraPosition:
-                    read = Enum(forms_.pipWebCamPos, value.cameraPosition);
-                    break;
+                    return Enum(forms_.pipWebCamPos, value.cameraPosition);
                 case webCameraPiPProcentSize:
-                    read = Int(value.PiPProcentSize);
-                    break;
+                    return Int(value.PiPProcentSize);
             }
-            if (!read) {
-                return false;
-            }
-        }
-        return true;
+            return false;
+        });
     }
 
     bool Sequence(SequenceSettings& value)
     {
-        quint32 count = 0;
-        if (!MapHeader(count)) {
-            return false;
-        }
-        unsigned seen = 0;
-        for (quint32 i = 0; i < count; ++i) {
-            int key = -1;
-            if (!Key(forms_.sequence, i, seen, key)) {
-                return false;
-            }
-            bool read = false;
+        return Map(forms_.sequence, [&](int key) {
             switch (key) {
                 case sequenceSeconds: {
                     quint64 seconds = 0;
-                    read = Bytes(forms_.seconds) && U64(seconds);
+                    if (!Bytes(forms_.seconds) || !U64(seconds)) {
+                        return false;
+                    }
                     value.seconds = Time::Seconds(static_cast<qint64>(seconds));
-                    break;
+                    return true;
                 }
                 case sequenceQuantity:
-                    read = Int(value.quantity);
-                    break;
+                    return Int(value.quantity);
             }
-            if (!read) {
-                return false;
-            }
-        }
-        return true;
+            return false;
+        });
     }
 
     bool Left(qint64 size) const { return end_ - at_ >= size; }
@@ -961,8 +853,6 @@ private:
         at_ += 5;
         return true;
     }
-
-    bool MapHeader(quint32& count) { return Header(typeMap) && U32(count); }
 
     /// The key of \a table at entry \a entry of its map, not seen before in
     /// that map; its index in \a key. The writer's order is tried first.
@@ -1115,8 +1005,6 @@ private:
         value.assign(bytes.data, static_cast<std::size_t>(bytes.size));
         return true;
     }
-
-    bool StdString(std::string& value) { return StdStringForm(value); }
 
     bool StdStringList(QVector<std::string>& values)
     {
