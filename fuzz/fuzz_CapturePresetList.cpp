@@ -1,10 +1,13 @@
 // Reading a stored preset list through its byte converter, as the preset
 // manager does with the lists in the user's settings: a qint32 count, then
-// the presets in their stream form.
+// the presets in their stream form. The converter, which reads presets
+// with the direct reader where it can, must give what the generic reader
+// alone gives.
 
 #include "FuzzSupport.h"
 
 #include "presets/CapturePresetListConverter.h"
+#include "presets/CapturePresetListConverter_p.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -17,7 +20,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const Tavrel::App::ByteArrayConverter<PresetList> converter;
     LumoraFuzz::Initialize();
 
-    const PresetList presets = converter(std::vector<unsigned char>(data, data + size));
+    const std::vector<unsigned char> bytes(data, data + size);
+    const PresetList presets = converter(bytes);
+
+    const PresetList generic = Tavrel::App::ReadPresetListGenerically(bytes);
+    LUMORA_FUZZ_REQUIRE(presets.size() == generic.size());
+    for (int i = 0; i < presets.size(); ++i) {
+        const CapturePreset& mine = *presets.at(i);
+        const CapturePreset& theirs = *generic.at(i);
+        LUMORA_FUZZ_REQUIRE(LumoraFuzz::HasNaN(mine)
+                                ? LumoraFuzz::Write(mine) == LumoraFuzz::Write(theirs)
+                                : LumoraFuzz::Same(mine, theirs));
+    }
 
     // Every preset comes from data: the shortest one is an invalid variant
     // (type id and null flag, 5 bytes), read as the defaults.

@@ -1,4 +1,5 @@
 #include "presets/CapturePresetListConverter.h"
+#include "presets/CapturePresetListConverter_p.h"
 
 #include "core/StreamVersion.h"
 #include "io/CaptureSettingsDirectStream_p.h"
@@ -58,6 +59,17 @@ int SharedPrefix(const QByteArray& a, const QByteArray& b)
     return length;
 }
 
+/// The index of the last byte other than zero among the first \a length of
+/// \a bytes.
+int LastNonZero(const QByteArray& bytes, int length)
+{
+    int last = length - 1;
+    while (last > 0 && bytes.at(last) == '\0') {
+        --last;
+    }
+    return last;
+}
+
 /// Where the presets of a stored list begin, as far as their bytes tell.
 class PresetStarts
 {
@@ -82,25 +94,26 @@ public:
     /// Whether no preset begins after \a position and before \a end.
     bool NoneWithin(int position, int end) const
     {
-        // Both forms begin alike (a map variant of three entries), so the
-        // bytes are searched once for what they share.
+        // Both forms begin alike (a map variant of three entries). The last
+        // byte other than zero that they share, the entry count, is rare in
+        // the data, so it is searched for and the bytes around it compared
+        // where it is found.
+        const int anchor = anchor_;
+        const char anchorByte = descending.at(anchor);
         const char* const data = data_.constData();
-        int at = position + 1;
-        while (at < end) {
-            const int searched = qMin(data_.size(), end - 1 + shared_) - at;
-            if (searched < shared_) {
+        int from = position + 1 + anchor;
+        const int to = qMin(data_.size(), end + anchor);
+        while (from < to) {
+            const void* hit =
+                std::memchr(data + from, anchorByte, static_cast<std::size_t>(to - from));
+            if (!hit) {
                 return true;
             }
-            const void* found = memmem(data + at, static_cast<std::size_t>(searched),
-                                       descending.constData(), static_cast<std::size_t>(shared_));
-            if (!found) {
-                return true;
-            }
-            at = static_cast<int>(static_cast<const char*>(found) - data);
+            const int at = static_cast<int>(static_cast<const char*>(hit) - data) - anchor;
             if (Matches(descending, at) || Matches(ascending, at)) {
                 return false;
             }
-            ++at;
+            from = at + anchor + 1;
         }
         return true;
     }
@@ -130,7 +143,7 @@ private:
 
     const QByteArray descending = PresetStart("settings");
     const QByteArray ascending = PresetStart("modifiers");
-    const int shared_ = SharedPrefix(descending, ascending);
+    const int anchor_ = LastNonZero(descending, SharedPrefix(descending, ascending));
     const QByteArray& data_;
     int nextDescending_ = 0;
     int nextAscending_ = 0;
@@ -139,12 +152,14 @@ private:
 /// Reads one preset from \a data at \a position, at most \a length bytes
 /// of it. Gives the number of bytes it took, or -1 when the preset cannot be
 /// read.
-int ReadPreset(const QByteArray& data, int position, int length, Lumora::CapturePreset& preset)
+int ReadPreset(const QByteArray& data, int position, int length, Lumora::CapturePreset& preset,
+               bool direct)
 {
-    const int direct =
-        Lumora::Internal::ReadStreamFormDirect(data.constData() + position, length, preset);
-    if (direct >= 0) {
-        return direct;
+    const int used =
+        direct ? Lumora::Internal::ReadStreamFormDirect(data.constData() + position, length, preset)
+               : -1;
+    if (used >= 0) {
+        return used;
     }
     const QByteArray bytes = QByteArray::fromRawData(data.constData() + position, length);
     QDataStream stream(bytes);
@@ -156,9 +171,9 @@ int ReadPreset(const QByteArray& data, int position, int length, Lumora::Capture
     return static_cast<int>(stream.device()->pos());
 }
 
-}  // namespace
-
-PresetList ByteArrayConverter<PresetList>::operator()(const std::vector<unsigned char>& bytes) const
+/// The list in \a bytes, with the direct preset reader where \a direct
+/// holds and with the generic one alone otherwise.
+PresetList ReadList(const std::vector<unsigned char>& bytes, bool direct)
 {
     // The bytes are only read, and only during this call.
     const QByteArray data = QByteArray::fromRawData(reinterpret_cast<const char*>(bytes.data()),
@@ -189,7 +204,7 @@ PresetList ByteArrayConverter<PresetList>::operator()(const std::vector<unsigned
         // begins or at the end, with no preset beginning inside it, reads
         // the same within its extent: it is taken without looking for where
         // the next one begins.
-        {
+        if (direct) {
             Lumora::CapturePreset preset;
             const int used = Lumora::Internal::ReadStreamFormDirect(data.constData() + position,
                                                                     data.size() - position, preset);
@@ -203,10 +218,10 @@ PresetList ByteArrayConverter<PresetList>::operator()(const std::vector<unsigned
         const int next = starts.After(position);
         const int extent = (next < 0 ? data.size() : next) - position;
         Lumora::CapturePreset preset;
-        int used = ReadPreset(data, position, extent, preset);
+        int used = ReadPreset(data, position, extent, preset, direct);
         if (used < 0 && next >= 0) {
             Lumora::CapturePreset unbounded;
-            used = ReadPreset(data, position, data.size() - position, unbounded);
+            used = ReadPreset(data, position, data.size() - position, unbounded, direct);
             if (used >= 0 && used > extent && starts.IsStart(position + used)) {
                 preset = std::move(unbounded);
             } else {
@@ -227,6 +242,18 @@ PresetList ByteArrayConverter<PresetList>::operator()(const std::vector<unsigned
         }
     }
     return result;
+}
+
+}  // namespace
+
+PresetList ByteArrayConverter<PresetList>::operator()(const std::vector<unsigned char>& bytes) const
+{
+    return ReadList(bytes, true);
+}
+
+PresetList ReadPresetListGenerically(const std::vector<unsigned char>& bytes)
+{
+    return ReadList(bytes, false);
 }
 
 }  // namespace App
