@@ -3,6 +3,7 @@
 #include "LumoraExport.h"
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,10 @@ public:
 /// Setters call it before they compare, so that a value another process
 /// stored meanwhile is not taken for this process's own.
 LUMORA_EXPORT void RefreshIfWatched(ISettingsManager& manager);
+
+/// The same for a shared manager, finding out what it offers once per
+/// thread and manager rather than at every call.
+LUMORA_EXPORT void RefreshIfWatched(const std::shared_ptr<ISettingsManager>& manager);
 
 }  // namespace App
 }  // namespace Tavrel

@@ -2,6 +2,8 @@
 #include "platform/ISettingsWatching.h"
 #include "platform/SettingsManager.h"
 
+#include <memory>
+
 namespace Tavrel {
 namespace App {
 
@@ -13,6 +15,26 @@ void RefreshIfWatched(ISettingsManager& manager)
 {
     if (auto* watching = dynamic_cast<ISettingsWatching*>(&manager)) {
         watching->RefreshNow();
+    }
+}
+
+void RefreshIfWatched(const std::shared_ptr<ISettingsManager>& manager)
+{
+    // Every setter asks, and a cross-cast that fails is slow, so each thread
+    // remembers the answer for the manager it was last given. The weak
+    // reference keeps that manager's control block, so no other manager
+    // can later be taken for it.
+    thread_local std::weak_ptr<ISettingsManager> last;
+    thread_local const ISettingsManager* lastObject = nullptr;
+    thread_local ISettingsWatching* lastWatching = nullptr;
+    const bool sameOwner = !last.owner_before(manager) && !manager.owner_before(last);
+    if (!sameOwner || lastObject != manager.get() || last.expired()) {
+        last = manager;
+        lastObject = manager.get();
+        lastWatching = dynamic_cast<ISettingsWatching*>(manager.get());
+    }
+    if (lastWatching) {
+        lastWatching->RefreshNow();
     }
 }
 

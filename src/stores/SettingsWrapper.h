@@ -23,7 +23,7 @@ namespace Tavrel {
 namespace App {
 
 /// Holds a share of the application's settings manager for whatever derives
-/// from it, and knows whether that manager watches its storage.
+/// from it.
 class LUMORA_EXPORT SettingsManagerKeeper
 {
 public:
@@ -32,24 +32,11 @@ public:
     void setSettingsManager(std::shared_ptr<ISettingsManager> manager)
     {
         settingsManager = std::move(manager);
-        watching = dynamic_cast<ISettingsWatching*>(settingsManager.get());
     }
     const std::shared_ptr<ISettingsManager>& getSettingsManager() const { return settingsManager; }
 
 protected:
-    /// RefreshNow on the manager when it watches its storage. The cross-cast
-    /// that finds out is made once per manager, not at every write.
-    void refreshIfWatched() const
-    {
-        if (watching) {
-            watching->RefreshNow();
-        }
-    }
-
     std::shared_ptr<ISettingsManager> settingsManager;
-
-private:
-    ISettingsWatching* watching = nullptr;
 };
 
 /// Turns a T into the bytes the settings manager keeps, and back. Stateless.
@@ -427,7 +414,7 @@ public:
                     const T& defaultValue)
         : defaultValue(defaultValue), key(key), prepared(Access::Prepare(defaultValue))
     {
-        setSettingsManager(manager);
+        settingsManager = manager;
     }
 
     /// Byte-vector settings only: the manager is assigned later, through
@@ -452,8 +439,8 @@ public:
     /// Returns whether it wrote.
     bool set(const T& value)
     {
-        refreshIfWatched();
         const std::shared_ptr<ISettingsManager> manager = settingsManager;
+        RefreshIfWatched(manager);
         return Access::setIfChanged(*manager, key, value, defaultValue, prepared);
     }
 
