@@ -226,18 +226,6 @@ const Forms& TheForms()
     return forms;
 }
 
-// The fallbacks of the enumeration readers for a name they do not know.
-template <class Enum>
-Enum UnknownName()
-{
-    return Enum(0);
-}
-template <>
-VideoCodecId UnknownName<VideoCodecId>()
-{
-    return VideoCodecId::MJPEG;
-}
-
 // ---------------------------------------------------------------- writer
 
 /// Appending to the buffer the form is written into.
@@ -992,7 +980,7 @@ private:
         if (!Bytes(header) || !Name(name)) {
             return false;
         }
-        value = NameToEnum(name.data, name.size, UnknownName<E>());
+        value = NameToEnum(name.data, name.size, UnknownStreamName<E>());
         return true;
     }
 

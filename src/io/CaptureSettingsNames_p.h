@@ -53,6 +53,20 @@ LUMORA_EXPORT VideoCaptureMethod NameToEnum(const QByteArray& name, VideoCapture
 LUMORA_EXPORT CapturePreset::Modifier NameToEnum(const QByteArray& name,
                                                  CapturePreset::Modifier fallback);
 
+/// The enumerator the stream readers give for a name they do not know:
+/// the zero value, but MJPEG for a codec, kept for compatibility with the
+/// readers that wrote the stored presets.
+template <typename Enum>
+constexpr Enum UnknownStreamName()
+{
+    return Enum(0);
+}
+template <>
+constexpr VideoCodecId UnknownStreamName<VideoCodecId>()
+{
+    return VideoCodecId::MJPEG;
+}
+
 /// The same lookups for a name given as \a size bytes at \a name, which
 /// readers use on the bytes of the data they read.
 LUMORA_EXPORT AudIO::AudioQuality NameToEnum(const char* name, int size,

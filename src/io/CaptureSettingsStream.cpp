@@ -680,9 +680,9 @@ QDataStream& WriteEnum(QDataStream& stream, Enum value)
 }
 
 template <typename Enum>
-QDataStream& ReadEnum(QDataStream& stream, Enum& value, Enum fallback)
+QDataStream& ReadEnum(QDataStream& stream, Enum& value)
 {
-    value = NameToEnum(ReadByteArray(stream), fallback);
+    value = NameToEnum(ReadByteArray(stream), Internal::UnknownStreamName<Enum>());
     return stream;
 }
 
@@ -721,7 +721,7 @@ QDataStream& operator<<(QDataStream& stream, Tavrel::AudIO::AudioQuality value)
 
 QDataStream& operator>>(QDataStream& stream, Tavrel::AudIO::AudioQuality& value)
 {
-    return ReadEnum(stream, value, Tavrel::AudIO::AudioQuality(0));
+    return ReadEnum(stream, value);
 }
 
 QDataStream& operator<<(QDataStream& stream, CaptureMode value)
@@ -731,7 +731,7 @@ QDataStream& operator<<(QDataStream& stream, CaptureMode value)
 
 QDataStream& operator>>(QDataStream& stream, CaptureMode& value)
 {
-    return ReadEnum(stream, value, CaptureMode(0));
+    return ReadEnum(stream, value);
 }
 
 QDataStream& operator<<(QDataStream& stream, VideoCodecId value)
@@ -741,9 +741,8 @@ QDataStream& operator<<(QDataStream& stream, VideoCodecId value)
 
 QDataStream& operator>>(QDataStream& stream, VideoCodecId& value)
 {
-    // MJPEG, not 0, for an unknown name: kept for compatibility with the
-    // readers that wrote the stored presets.
-    return ReadEnum(stream, value, VideoCodecId::MJPEG);
+    // MJPEG, not 0, for an unknown name (UnknownStreamName).
+    return ReadEnum(stream, value);
 }
 
 QDataStream& operator<<(QDataStream& stream, FrameSizeId value)
@@ -753,7 +752,7 @@ QDataStream& operator<<(QDataStream& stream, FrameSizeId value)
 
 QDataStream& operator>>(QDataStream& stream, FrameSizeId& value)
 {
-    return ReadEnum(stream, value, FrameSizeId(0));
+    return ReadEnum(stream, value);
 }
 
 QDataStream& operator<<(QDataStream& stream, PIPWebCamPos value)
@@ -763,7 +762,7 @@ QDataStream& operator<<(QDataStream& stream, PIPWebCamPos value)
 
 QDataStream& operator>>(QDataStream& stream, PIPWebCamPos& value)
 {
-    return ReadEnum(stream, value, PIPWebCamPos(0));
+    return ReadEnum(stream, value);
 }
 
 QDataStream& operator<<(QDataStream& stream, TypeRecordKeystrokes value)
@@ -773,7 +772,7 @@ QDataStream& operator<<(QDataStream& stream, TypeRecordKeystrokes value)
 
 QDataStream& operator>>(QDataStream& stream, TypeRecordKeystrokes& value)
 {
-    return ReadEnum(stream, value, TypeRecordKeystrokes(0));
+    return ReadEnum(stream, value);
 }
 
 QDataStream& operator<<(QDataStream& stream, VideoCaptureMethod value)
@@ -783,7 +782,7 @@ QDataStream& operator<<(QDataStream& stream, VideoCaptureMethod value)
 
 QDataStream& operator>>(QDataStream& stream, VideoCaptureMethod& value)
 {
-    return ReadEnum(stream, value, VideoCaptureMethod(0));
+    return ReadEnum(stream, value);
 }
 
 QDataStream& operator<<(QDataStream& stream, CapturePreset::Modifiers value)

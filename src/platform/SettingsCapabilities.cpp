@@ -28,7 +28,7 @@ void RefreshIfWatched(const std::shared_ptr<ISettingsManager>& manager)
     thread_local const ISettingsManager* lastObject = nullptr;
     thread_local ISettingsWatching* lastWatching = nullptr;
     const bool sameOwner = !last.owner_before(manager) && !manager.owner_before(last);
-    if (!sameOwner || lastObject != manager.get() || last.expired()) {
+    if (!sameOwner || lastObject != manager.get()) {
         last = manager;
         lastObject = manager.get();
         lastWatching = dynamic_cast<ISettingsWatching*>(manager.get());

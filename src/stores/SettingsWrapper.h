@@ -234,6 +234,31 @@ struct EncodedDefault
     T decoded{};
 };
 
+/// The setter of the types stored as bytes: writes \a encoded, the bytes of
+/// \a value, unless the stored value equals \a value. The bytes are compared
+/// first: for plain values, whose bytes read back as the value itself, equal
+/// bytes are an equal value and nothing is decoded. Otherwise the stored
+/// bytes are decoded (\a decode, or the prepared default for the default's
+/// bytes) and compared by T's ==, as get() gives the value. Returns whether
+/// it wrote.
+template <class T, class Decode>
+bool SetEncodedIfChanged(ISettingsManager& manager, const std::string& key, const T& value,
+                         const std::vector<unsigned char>& encoded,
+                         const EncodedDefault<T>& prepared, Decode decode)
+{
+    const std::vector<unsigned char> stored = manager.GetBytes(key, prepared.bytes);
+    if (IsPlainValue<T>::value && stored == encoded) {
+        return false;
+    }
+    const bool same = IsPlainValue<T>::value && stored == prepared.bytes ? prepared.decoded == value
+                                                                         : decode(stored) == value;
+    if (same) {
+        return false;
+    }
+    manager.SetBytes(key, encoded);
+    return true;
+}
+
 /// How a T reaches the settings manager. Types the manager stores directly
 /// have a specialisation; every other type is stored as bytes.
 template <class T>
@@ -270,27 +295,13 @@ struct SettingsAccess
     {
         manager.SetBytes(key, Converter()(value));
     }
-    /// The new value's bytes are compared first: for plain values, whose
-    /// bytes read back as the value itself, equal bytes are an equal value
-    /// and nothing is decoded. Otherwise the stored value is decoded and
-    /// compared by T's ==, as get() would give it.
     static bool setIfChanged(ISettingsManager& manager, const std::string& key, const T& value,
                              const T& defaultValue, const Prepared& prepared)
     {
         (void)defaultValue;
-        std::vector<unsigned char> encoded = Converter()(value);
-        const std::vector<unsigned char> stored = manager.GetBytes(key, prepared.bytes);
-        if (IsPlainValue<T>::value && stored == encoded) {
-            return false;
-        }
-        const bool same = IsPlainValue<T>::value && stored == prepared.bytes
-                              ? prepared.decoded == value
-                              : Converter()(stored) == value;
-        if (same) {
-            return false;
-        }
-        manager.SetBytes(key, encoded);
-        return true;
+        return SetEncodedIfChanged(
+            manager, key, value, Converter()(value), prepared,
+            [](const std::vector<unsigned char>& stored) { return Converter()(stored); });
     }
 };
 
@@ -339,23 +350,13 @@ struct SettingsAccess<QColor>
     {
         manager.SetBytes(key, EncodeStoredColor(key, value));
     }
-    /// As for other types stored as bytes: a colour's bytes read back as the
-    /// colour itself, so equal bytes need no decoding.
     static bool setIfChanged(ISettingsManager& manager, const std::string& key, const QColor& value,
                              const QColor& defaultValue, const Prepared& prepared)
     {
-        std::vector<unsigned char> encoded = EncodeStoredColor(key, value);
-        const std::vector<unsigned char> stored = manager.GetBytes(key, prepared.bytes);
-        if (stored == encoded) {
-            return false;
-        }
-        const QColor current =
-            stored == prepared.bytes ? prepared.decoded : DecodeStoredColor(stored, defaultValue);
-        if (current == value) {
-            return false;
-        }
-        manager.SetBytes(key, encoded);
-        return true;
+        return SetEncodedIfChanged(manager, key, value, EncodeStoredColor(key, value), prepared,
+                                   [&defaultValue](const std::vector<unsigned char>& stored) {
+                                       return DecodeStoredColor(stored, defaultValue);
+                                   });
     }
 };
 
