@@ -22,7 +22,15 @@ public:
     /// SettingsWriteError) and the manager reads as it did before the batch.
     /// A batch that changed nothing saves nothing.
     virtual void CommitBatch() = 0;
+    /// Ends a batch like CommitBatch, but never throws: what the outermost
+    /// one cannot save stays held (reads see it) and is saved with the next
+    /// save that succeeds; the failure is logged once. For writes a reader
+    /// makes on its own (carrying an older key over, dropping a value that
+    /// no longer applies), which must not keep the application from reading.
+    virtual void CommitBatchWhenPossible() = 0;
     /// Ends a batch; the outermost one drops every write held since it began.
+    /// An inner one drops the writes held since it began, and the outer one
+    /// goes on without them.
     virtual void AbandonBatch() = 0;
 };
 

@@ -18,9 +18,12 @@ class ISettingsManager;
 class LUMORA_EXPORT ISettingsWatching
 {
 public:
-    /// Called with the keys whose values another process added, changed or
-    /// removed; the manager already reads the new values. Never called for
-    /// the manager's own writes.
+    /// Called with the keys whose stored values were added, changed or
+    /// removed, once they are stored, whoever stored them: another process
+    /// (when the manager reads its change), and this manager's own saves
+    /// (right after the save, before the setter or CommitBatch returns). The
+    /// manager already reads the new values. A write that was not saved (a
+    /// failed save, an abandoned batch) is never told.
     using Listener = std::function<void(const std::vector<std::string>& changedKeys)>;
 
     virtual ~ISettingsWatching();

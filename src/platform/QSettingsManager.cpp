@@ -717,6 +717,27 @@ void QSettingsManager::CommitBatch()
     }
 }
 
+void QSettingsManager::CommitBatchWhenPossible()
+{
+    try {
+        CommitBatch();
+    } catch (const std::exception& error) {
+        qWarning("%s", error.what());
+    }
+}
+
+void QSettingsManager::UpdateStored(const Update& update)
+{
+    BeginBatch();
+    try {
+        update(*this);
+    } catch (...) {
+        AbandonBatch();
+        throw;
+    }
+    CommitBatch();
+}
+
 void QSettingsManager::AbandonBatch()
 {
     if (impl->batchDepth == 0 || --impl->batchDepth > 0) {

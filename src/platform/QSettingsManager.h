@@ -2,6 +2,7 @@
 
 #include "LumoraExport.h"
 #include "platform/ISettingsBatching.h"
+#include "platform/ISettingsUpdating.h"
 #include "platform/ISettingsWatching.h"
 #include "platform/SettingsManager.h"
 
@@ -120,7 +121,8 @@ private:
 /// on one thread.
 class LUMORA_EXPORT QSettingsManager : public ISettingsManager,
                                        public ISettingsBatching,
-                                       public ISettingsWatching
+                                       public ISettingsWatching,
+                                       public ISettingsUpdating
 {
 public:
     /// The largest string or bytes value a setting holds.
@@ -159,7 +161,10 @@ public:
 
     void BeginBatch() override;
     void CommitBatch() override;
+    void CommitBatchWhenPossible() override;
     void AbandonBatch() override;
+
+    void UpdateStored(const Update& update) override;
 
     int AddChangeListener(Listener listener) override;
     void RemoveChangeListener(int id) override;

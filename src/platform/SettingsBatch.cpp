@@ -37,5 +37,36 @@ void SettingsBatch::Commit()
     batching->CommitBatch();
 }
 
+void SettingsBatch::CommitWhenPossible()
+{
+    if (!open) {
+        return;
+    }
+    open = false;
+    batching->CommitBatchWhenPossible();
+}
+
+void WriteWhenPossible(ISettingsManager& manager,
+                       const std::function<void(ISettingsManager&)>& write)
+{
+    if (dynamic_cast<ISettingsBatching*>(&manager)) {
+        try {
+            SettingsBatch batch(manager);
+            write(manager);
+            batch.CommitWhenPossible();
+        } catch (const std::exception& error) {
+            // Only `write` itself can throw here (a refused key or value).
+            qWarning("Could not make a settings write: %s", error.what());
+        }
+        return;
+    }
+    try {
+        write(manager);
+    } catch (const std::exception& error) {
+        qWarning("Could not save a settings write, it is made again at the next read: %s",
+                 error.what());
+    }
+}
+
 }  // namespace App
 }  // namespace Tavrel

@@ -3,6 +3,7 @@
 #include "LumoraExport.h"
 #include "platform/ISettingsBatching.h"
 
+#include <functional>
 #include <memory>
 
 namespace Tavrel {
@@ -31,10 +32,22 @@ public:
     /// Saves the batch (see ISettingsBatching::CommitBatch). Once only.
     void Commit();
 
+    /// Saves the batch if it can and otherwise keeps its writes for the next
+    /// save that succeeds (see ISettingsBatching::CommitBatchWhenPossible).
+    /// Never throws. Once only.
+    void CommitWhenPossible();
+
 private:
     ISettingsBatching* batching;
     bool open;
 };
+
+/// Makes the writes of `write` for a reader that must not fail: in a batch
+/// committed with CommitWhenPossible where the manager offers batching;
+/// elsewhere each write is made at once, and one that throws is logged and
+/// skipped. Never throws.
+LUMORA_EXPORT void WriteWhenPossible(ISettingsManager& manager,
+                                     const std::function<void(ISettingsManager&)>& write);
 
 }  // namespace App
 }  // namespace Tavrel

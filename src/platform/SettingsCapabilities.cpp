@@ -1,4 +1,5 @@
 #include "platform/ISettingsBatching.h"
+#include "platform/ISettingsUpdating.h"
 #include "platform/ISettingsWatching.h"
 #include "platform/SettingsManager.h"
 
@@ -10,6 +11,17 @@ namespace App {
 ISettingsBatching::~ISettingsBatching() = default;
 
 ISettingsWatching::~ISettingsWatching() = default;
+
+ISettingsUpdating::~ISettingsUpdating() = default;
+
+void UpdateStored(ISettingsManager& manager, const ISettingsUpdating::Update& update)
+{
+    if (auto* updating = dynamic_cast<ISettingsUpdating*>(&manager)) {
+        updating->UpdateStored(update);
+    } else {
+        update(manager);
+    }
+}
 
 void RefreshIfWatched(ISettingsManager& manager)
 {

@@ -32,6 +32,18 @@ void MemorySettingsManager::set(const std::string& key, T&& value)
 }
 
 MemorySettingsManager::MemorySettingsManager() = default;
+
+void MemorySettingsManager::UpdateStored(const Update& update)
+{
+    Values before = values;
+    try {
+        update(*this);
+    } catch (...) {
+        lastRead.store(nullptr, std::memory_order_relaxed);
+        values = std::move(before);
+        throw;
+    }
+}
 MemorySettingsManager::~MemorySettingsManager() = default;
 
 void MemorySettingsManager::SetBool(const std::string& key, bool value)

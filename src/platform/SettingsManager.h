@@ -1,6 +1,7 @@
 #pragma once
 
 #include "LumoraExport.h"
+#include "platform/ISettingsUpdating.h"
 
 #include <atomic>
 #include <map>
@@ -39,8 +40,10 @@ public:
 /// A settings manager that keeps everything in memory. Every operation is
 /// virtual so that tests can derive from it to count, order or fail writes.
 /// A value read with another type than it was written with reads as the
-/// default.
-class LUMORA_EXPORT MemorySettingsManager : public ISettingsManager
+/// default. UpdateStored keeps all of an update's writes or, when one throws,
+/// none. Several threads may read at once; writes come from one thread, with
+/// no reader beside them.
+class LUMORA_EXPORT MemorySettingsManager : public ISettingsManager, public ISettingsUpdating
 {
 public:
     MemorySettingsManager();
@@ -61,6 +64,8 @@ public:
 
     /// Whether any value is stored under the key.
     virtual bool Contains(const std::string& key) const;
+
+    void UpdateStored(const Update& update) override;
 
 private:
     using Value = std::variant<bool, int, std::string, std::vector<unsigned char>, double>;

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "LumoraExport.h"
+
+#include <functional>
+
+namespace Tavrel {
+namespace App {
+
+class ISettingsManager;
+
+/// What a settings manager offers when several processes may write its
+/// storage: a read-modify-write that works on what is stored at that moment.
+/// The file-backed manager takes the file's lock, reads the file again, runs
+/// the update and saves what it wrote before it lets the lock go, so that no
+/// other writer can store in between.
+class LUMORA_EXPORT ISettingsUpdating
+{
+public:
+    /// Reads what it needs through the manager it is given and writes its
+    /// result there. It may run more than once (see UpdateStored), so it
+    /// works out its writes from what it reads, and what it captures it
+    /// captures by value.
+    using Update = std::function<void(ISettingsManager& stored)>;
+
+    virtual ~ISettingsUpdating();
+
+    /// Runs `update` on what is stored now and saves what it wrote, all of it
+    /// or none, in the same hold of the storage's lock. If `update` throws,
+    /// nothing it wrote is kept and the exception passes through; if the save
+    /// fails, the manager throws (the file-backed one SettingsWriteError) and
+    /// reads as it did before. Inside an open batch, `update` runs at once on
+    /// what the batch reads, and again when the outermost batch saves, on
+    /// what is stored then.
+    virtual void UpdateStored(const Update& update) = 0;
+};
+
+/// UpdateStored on a manager that offers it; on one that does not (it has no
+/// other writers), `update` runs on the manager directly.
+LUMORA_EXPORT void UpdateStored(ISettingsManager& manager, const ISettingsUpdating::Update& update);
+
+}  // namespace App
+}  // namespace Tavrel
