@@ -220,9 +220,11 @@ struct QSettingsManager::Impl
     // Saves the changes (key -> value text) at once; `keys` names them in
     // messages.
     void save(const QMap<QString, QByteArray>& changes, const std::string& keys);
-    // The locked part of save(); fills `othersChanged` as soon as it knows.
+    // The locked part of save(); fills `othersChanged` as soon as it knows,
+    // and `ownChanged` (the keys whose stored values the save changed) once
+    // the file is saved.
     void saveLocked(const QMap<QString, QByteArray>& changes, const std::string& keys,
-                    QStringList* othersChanged);
+                    QStringList* othersChanged, QStringList* ownChanged);
     // What reads see: the file's entries, and inside a batch its writes.
     const Ini::Document& view() const { return batchView ? *batchView : document; }
     // What find() worked out per key; cleared whenever the view changes.
@@ -313,10 +315,20 @@ void QSettingsManager::Impl::notify(const QStringList& changed)
         keys.push_back(key.toStdString());
     }
     // A listener may add or remove listeners.
+    // No listener's exception may reach the writer that saved, or Qt's event
+    // loop when the change is another process's.
     const std::map<int, Listener> current = listeners;
     for (const auto& entry : current) {
-        if (listeners.count(entry.first)) {
+        if (!listeners.count(entry.first)) {
+            continue;
+        }
+        try {
             entry.second(keys);
+        } catch (const std::exception& error) {
+            qWarning("A listener to the settings file \"%s\" failed: %s", qUtf8Printable(path),
+                     error.what());
+        } catch (...) {
+            qWarning("A listener to the settings file \"%s\" failed", qUtf8Printable(path));
         }
     }
 }
@@ -514,26 +526,27 @@ void QSettingsManager::Impl::save(const QMap<QString, QByteArray>& changes, cons
 {
     // What another process changed and this save merged is told once the
     // lock is released (a listener may write), whether the save succeeds or
-    // not: the manager reads it either way. The keys saved are this
-    // process's own change.
+    // not: the manager reads it either way. The keys this save changed are
+    // told with it, only once they are stored.
     QStringList othersChanged;
-    const auto tell = [&] {
-        for (auto change = changes.constBegin(); change != changes.constEnd(); ++change) {
-            othersChanged.removeAll(change.key());
-        }
-        notify(othersChanged);
-    };
+    QStringList ownChanged;
     try {
-        saveLocked(changes, keys, &othersChanged);
+        saveLocked(changes, keys, &othersChanged, &ownChanged);
     } catch (...) {
-        tell();
+        notify(othersChanged);
         throw;
     }
-    tell();
+    for (const QString& key : ownChanged) {
+        if (!othersChanged.contains(key)) {
+            othersChanged.append(key);
+        }
+    }
+    notify(othersChanged);
 }
 
 void QSettingsManager::Impl::saveLocked(const QMap<QString, QByteArray>& changes,
-                                        const std::string& keys, QStringList* othersChanged)
+                                        const std::string& keys, QStringList* othersChanged,
+                                        QStringList* ownChanged)
 {
     const std::string& key = keys;
     try {
@@ -544,6 +557,7 @@ void QSettingsManager::Impl::saveLocked(const QMap<QString, QByteArray>& changes
         for (auto change = changes.constBegin(); change != changes.constEnd(); ++change) {
             updated.Set(change.key(), change.value());
         }
+        QStringList changedHere = document.ChangedKeys(updated);
         const QByteArray text = updated.Serialize();
         if (text.size() > SettingsFile::maxFileBytes) {
             BOOST_THROW_EXCEPTION(SettingsWriteError(
@@ -572,6 +586,7 @@ void QSettingsManager::Impl::saveLocked(const QMap<QString, QByteArray>& changes
         readCache.clear();
         fileBytes = text;
         identity = SettingsFile::Stat(path);
+        *ownChanged = std::move(changedHere);
     } catch (const SettingsFile::Error& error) {
         BOOST_THROW_EXCEPTION(SettingsWriteError(path, key, error.reason));
     }

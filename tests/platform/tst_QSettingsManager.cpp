@@ -254,7 +254,7 @@ private slots:
 
     void changesOfAnotherWriterAreSeenWithinASecond();
     void fileEditedInPlaceOrDeletedAndCreatedAgainIsSeen();
-    void ownWritesAreNotReported();
+    void ownWritesAreReportedOnceStored();
     void changesMergedByASaveAreReported();
 
 private:
@@ -1283,21 +1283,29 @@ void tst_QSettingsManager::fileEditedInPlaceOrDeletedAndCreatedAgainIsSeen()
     QCOMPARE(log.reports.first(), QStringLiteral("capture/mode"));
 }
 
-void tst_QSettingsManager::ownWritesAreNotReported()
+void tst_QSettingsManager::ownWritesAreReportedOnceStored()
 {
     QSettingsManager watching(path);
     ChangeLog log(watching);
 
     watching.SetInt("capture/mode", 1);
+    QCOMPARE(log.reports, QStringList({QStringLiteral("capture/mode")}));
     {
         SettingsBatch batch(watching);
         watching.SetInt("capture/mode", 2);
         watching.SetInt("capture/other", 2);
+        QCOMPARE(log.reports.size(), 1);  // held, not stored yet
         batch.Commit();
     }
+    QCOMPARE(log.reports.size(), 2);
+    QCOMPARE(log.reports.last(), QStringLiteral("capture/mode capture/other"));
+    {
+        SettingsBatch abandoned(watching);
+        watching.SetInt("capture/mode", 5);
+    }
+    watching.SetInt("capture/mode", 2);  // what is stored already
     QTest::qWait(300);
-
-    QCOMPARE(log.reports, QStringList());
+    QCOMPARE(log.reports.size(), 2);  // and no echo from the file watcher
 }
 
 void tst_QSettingsManager::changesMergedByASaveAreReported()
@@ -1312,7 +1320,7 @@ void tst_QSettingsManager::changesMergedByASaveAreReported()
     // process's change: it is told then, not lost for the watcher.
     watching.SetInt("capture/mode", 3);
 
-    QCOMPARE(log.reports, QStringList({QStringLiteral("capture/other")}));
+    QCOMPARE(log.reports, QStringList({QStringLiteral("capture/mode capture/other")}));
     QCOMPARE(watching.GetInt("capture/other", 0), 2);
     QTest::qWait(200);
     QCOMPARE(log.reports.size(), 1);
