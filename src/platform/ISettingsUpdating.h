@@ -3,6 +3,8 @@
 #include "LumoraExport.h"
 
 #include <functional>
+#include <string>
+#include <vector>
 
 namespace Tavrel {
 namespace App {
@@ -33,11 +35,21 @@ public:
     /// what the batch reads, and again when the outermost batch saves, on
     /// what is stored then.
     virtual void UpdateStored(const Update& update) = 0;
+
+    /// Every key that holds a value, whatever its type.
+    virtual std::vector<std::string> StoredKeys() const = 0;
+    /// Removes the key and its value; nothing when it holds none. Saved like
+    /// a setter's write (held in a batch or an update).
+    virtual void RemoveStored(const std::string& key) = 0;
 };
 
 /// UpdateStored on a manager that offers it; on one that does not (it has no
 /// other writers), `update` runs on the manager directly.
 LUMORA_EXPORT void UpdateStored(ISettingsManager& manager, const ISettingsUpdating::Update& update);
+
+/// What the manager offers for updates, or nullptr where it offers none.
+LUMORA_EXPORT const ISettingsUpdating* Updating(const ISettingsManager& manager);
+LUMORA_EXPORT ISettingsUpdating* Updating(ISettingsManager& manager);
 
 }  // namespace App
 }  // namespace Tavrel

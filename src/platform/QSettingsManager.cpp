@@ -753,6 +753,17 @@ void QSettingsManager::UpdateStored(const Update& update)
     CommitBatch();
 }
 
+std::vector<std::string> QSettingsManager::StoredKeys() const
+{
+    return Keys();
+}
+
+void QSettingsManager::RemoveStored(const std::string& key)
+{
+    // TODO(platform): removal through the document and the batch.
+    BOOST_THROW_EXCEPTION(std::logic_error("Removing \"" + key + "\" is not offered yet"));
+}
+
 void QSettingsManager::AbandonBatch()
 {
     if (impl->batchDepth == 0 || --impl->batchDepth > 0) {

@@ -165,6 +165,8 @@ public:
     void AbandonBatch() override;
 
     void UpdateStored(const Update& update) override;
+    std::vector<std::string> StoredKeys() const override;
+    void RemoveStored(const std::string& key) override;
 
     int AddChangeListener(Listener listener) override;
     void RemoveChangeListener(int id) override;

@@ -14,9 +14,19 @@ ISettingsWatching::~ISettingsWatching() = default;
 
 ISettingsUpdating::~ISettingsUpdating() = default;
 
+const ISettingsUpdating* Updating(const ISettingsManager& manager)
+{
+    return dynamic_cast<const ISettingsUpdating*>(&manager);
+}
+
+ISettingsUpdating* Updating(ISettingsManager& manager)
+{
+    return dynamic_cast<ISettingsUpdating*>(&manager);
+}
+
 void UpdateStored(ISettingsManager& manager, const ISettingsUpdating::Update& update)
 {
-    if (auto* updating = dynamic_cast<ISettingsUpdating*>(&manager)) {
+    if (auto* updating = Updating(manager)) {
         updating->UpdateStored(update);
     } else {
         update(manager);

@@ -33,6 +33,21 @@ void MemorySettingsManager::set(const std::string& key, T&& value)
 
 MemorySettingsManager::MemorySettingsManager() = default;
 
+std::vector<std::string> MemorySettingsManager::StoredKeys() const
+{
+    std::vector<std::string> keys;
+    for (const auto& entry : values) {
+        keys.push_back(entry.first);
+    }
+    return keys;
+}
+
+void MemorySettingsManager::RemoveStored(const std::string& key)
+{
+    lastRead.store(nullptr, std::memory_order_relaxed);
+    values.erase(key);
+}
+
 void MemorySettingsManager::UpdateStored(const Update& update)
 {
     Values before = values;

@@ -66,6 +66,8 @@ public:
     virtual bool Contains(const std::string& key) const;
 
     void UpdateStored(const Update& update) override;
+    std::vector<std::string> StoredKeys() const override;
+    void RemoveStored(const std::string& key) override;
 
 private:
     using Value = std::variant<bool, int, std::string, std::vector<unsigned char>, double>;
