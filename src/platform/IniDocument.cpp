@@ -703,6 +703,25 @@ void Document::Set(const QString& key, const QByteArray& encodedValue)
     }
 }
 
+bool Document::Remove(const QString& key)
+{
+    const auto found = index.find(key);
+    if (found == index.end()) {
+        return false;
+    }
+    const Position position = *found;
+    index.erase(found);
+    Section& section = sections[position.section];
+    section.entries.erase(section.entries.begin() + position.entry);
+    // The entries after it moved up by one.
+    for (auto it = index.begin(); it != index.end(); ++it) {
+        if (it->section == position.section && it->entry > position.entry) {
+            --it->entry;
+        }
+    }
+    return true;
+}
+
 QStringList Document::Keys() const
 {
     QStringList keys;

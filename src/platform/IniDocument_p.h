@@ -59,6 +59,9 @@ public:
     bool Find(const QString& key, Value* value) const;
     /// Sets the value text (from EncodeText or EncodeBytes) of a key.
     void Set(const QString& key, const QByteArray& encodedValue);
+    /// Removes the entry under the (normalised) key; false if there is none.
+    /// A section left without entries is not written.
+    bool Remove(const QString& key);
 
     /// Every key, in the file's order.
     QStringList Keys() const;

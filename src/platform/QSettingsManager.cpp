@@ -8,11 +8,13 @@
 #include <QFileInfo>
 #include <QFileSystemWatcher>
 #include <QMap>
+#include <QSet>
 #include <QTimer>
 #include <QVariant>
 
 #include <boost/throw_exception.hpp>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -21,6 +23,7 @@
 #include <map>
 #include <optional>
 #include <unordered_map>
+#include <utility>
 
 namespace Tavrel {
 namespace App {
@@ -39,6 +42,10 @@ const QString stringBytesTag = QStringLiteral("string-bytes:");
 
 std::string composeMessage(const QString& filePath, const std::string& key, const QString& reason)
 {
+    if (key.empty()) {  // an update that could not find out what it writes
+        return "Cannot save settings to \"" + filePath.toStdString() +
+               "\": " + reason.toStdString();
+    }
     // A batch names all its keys, joined by "\", \"".
     const bool several = key.find("\", \"") != std::string::npos;
     return std::string(several ? "Cannot save settings \"" : "Cannot save setting \"") + key +
@@ -182,6 +189,29 @@ std::optional<bool> parseBool(const QString& text)
     return std::nullopt;
 }
 
+// Writes by normalised key: the value text, or nothing for a removal.
+using Changes = QMap<QString, std::optional<QByteArray>>;
+
+void applyChanges(Ini::Document& document, const Changes& changes)
+{
+    for (auto change = changes.constBegin(); change != changes.constEnd(); ++change) {
+        if (change.value()) {
+            document.Set(change.key(), *change.value());
+        } else {
+            document.Remove(change.key());
+        }
+    }
+}
+
+std::string joinKeys(const std::vector<std::string>& keys)
+{
+    std::string joined;
+    for (const std::string& key : keys) {
+        joined += (joined.empty() ? "" : "\", \"") + key;
+    }
+    return joined;
+}
+
 }  // namespace
 
 SettingsFileError::SettingsFileError(const QString& filePath, const QString& reason)
@@ -207,7 +237,50 @@ SettingsWriteError::~SettingsWriteError() = default;
 
 struct QSettingsManager::Impl
 {
-    explicit Impl(const QString& path);
+    Impl(QSettingsManager& self, const QString& path);
+
+    // Writes not saved yet, made under the file's lock on what is stored
+    // then: the updates run again, in order, then the plain writes go to the
+    // keys the updates did not write.
+    struct Pending
+    {
+        std::vector<Update> updates;
+        Changes plain;
+        // The keys as the caller named them, for messages.
+        std::vector<std::string> keys;
+    };
+
+    // What an open batch holds. Reads on the batch's thread see `view`.
+    struct Batch
+    {
+        // Where an inner batch (or an update run within the batch) began,
+        // to go back to when it is abandoned (or throws).
+        struct Mark
+        {
+            Changes held;
+            Changes plain;
+            std::size_t keys;
+            std::size_t updates;
+            QSet<QString> updatedKeys;
+        };
+
+        int depth = 1;
+        // Replaying the pending writes of a save, under the file's lock.
+        bool replaying = false;
+        Ini::Document view;
+        // Every held write, and the part of them made outside updates.
+        Changes held;
+        Changes plain;
+        std::vector<std::string> keys;
+        // The updates run within the batch, to run again when it saves.
+        std::vector<Update> updates;
+        int updating = 0;
+        QSet<QString> updatedKeys;
+        std::vector<Mark> marks;
+        mutable std::unordered_map<std::string, std::optional<Ini::Value>> cache;
+
+        Mark mark() const { return Mark{held, plain, keys.size(), updates.size(), updatedKeys}; }
+    };
 
     // The value under a key, if the key is valid and holds one.
     bool find(const std::string& key, Ini::Value* value) const;
@@ -216,17 +289,40 @@ struct QSettingsManager::Impl
     // and text tagged as another type.
     std::optional<QString> storedText(const std::string& key, const QString& tag,
                                       bool* tagged) const;
-    void write(const std::string& key, const QByteArray& encodedValue);
-    // Saves the changes (key -> value text) at once; `keys` names them in
-    // messages.
-    void save(const QMap<QString, QByteArray>& changes, const std::string& keys);
+    // What reads see outside a batch.
+    const Ini::Document& storedView() const { return document; }
+    const Ini::Document& view() const { return batch ? batch->view : storedView(); }
+
+    // A setter's write (a removal without a value): held in a batch, else
+    // saved at once.
+    void write(const std::string& key, const std::optional<QByteArray>& encodedValue);
+    void hold(const std::string& key, const QString& settingsKey,
+              const std::optional<QByteArray>& encodedValue);
+    void beginBatch(const Ini::Document& base, bool replaying);
+    void endBatch();
+    void restore(const Batch::Mark& mark);
+    // Runs `update` within the open batch; if it throws, nothing it wrote
+    // is held and the exception passes through.
+    void runUpdate(const Update& update);
+
+    // Saves the pending writes at once.
+    void save(const Pending& pending);
     // The locked part of save(); fills `othersChanged` as soon as it knows,
     // and `ownChanged` (the keys whose stored values the save changed) once
     // the file is saved.
-    void saveLocked(const QMap<QString, QByteArray>& changes, const std::string& keys,
-                    QStringList* othersChanged, QStringList* ownChanged);
-    // What reads see: the file's entries, and inside a batch its writes.
-    const Ini::Document& view() const { return batchView ? *batchView : document; }
+    void saveLocked(const Pending& pending, QStringList* othersChanged, QStringList* ownChanged);
+    // Runs the pending updates on the freshly read document, then the plain
+    // writes; returns what they change and names the keys in `keys`.
+    Changes replay(const Pending& pending, std::vector<std::string>* keys);
+    // The keys that `pending` would write now, for a message when it
+    // cannot be saved before its updates could run.
+    std::vector<std::string> keysOf(const Pending& pending);
+    // Writes the document with `changes` applied; call it holding the lock.
+    void writeLocked(const Changes& changes, QStringList* ownChanged);
+
+    // Replaces the document (the file's content) and forgets what was
+    // read from the old one.
+    void setDocument(Ini::Document fresh);
     // What find() worked out per key; cleared whenever the view changes.
     mutable std::unordered_map<std::string, std::optional<Ini::Value>> readCache;
     // Reads the file into `document` if it changed since it was last read
@@ -235,15 +331,17 @@ struct QSettingsManager::Impl
     // when the file cannot be read.
     QStringList readIfChanged(bool force);
     // Brings the document up to date with the file for a save; call it
-    // holding the lock. Returns the keys another process changed.
-    QStringList refresh(const std::string& key);
+    // holding the lock. Returns the keys another process changed. Throws
+    // SettingsFile::Error saying why the file cannot be saved.
+    QStringList refresh();
     // Calls the listeners with keys another process changed.
     void notify(const QStringList& changed);
-    void keepCopyOfFile(const std::string& key);
+    void keepCopyOfFile();
     // Remembers why the file cannot be read, and says so once.
     void noteUnreadable(const QString& reason);
     void checkSize(const std::string& key, std::size_t size) const;
 
+    QSettingsManager& self;
     const QString path;
     Ini::Document document;
     // The bytes and the identity of the file that `document` was read from
@@ -264,13 +362,10 @@ struct QSettingsManager::Impl
     std::unique_ptr<QFileSystemWatcher> watcher;
     bool reloadScheduled = false;
 
-    int batchDepth = 0;
-    std::optional<Ini::Document> batchView;
-    QMap<QString, QByteArray> batchChanges;
-    std::vector<std::string> batchKeys;
+    std::optional<Batch> batch;
 };
 
-QSettingsManager::Impl::Impl(const QString& path) : path(path)
+QSettingsManager::Impl::Impl(QSettingsManager& self, const QString& path) : self(self), path(path)
 {
     try {
         readIfChanged(true);
@@ -289,6 +384,12 @@ QSettingsManager::Impl::Impl(const QString& path) : path(path)
     }
 }
 
+void QSettingsManager::Impl::setDocument(Ini::Document fresh)
+{
+    document = std::move(fresh);
+    readCache.clear();
+}
+
 QStringList QSettingsManager::Impl::readIfChanged(bool force)
 {
     if (!force && unreadableReason.isEmpty() && SettingsFile::Stat(path) == identity) {
@@ -297,8 +398,7 @@ QStringList QSettingsManager::Impl::readIfChanged(bool force)
     SettingsFile::Contents contents = SettingsFile::Read(path);
     Ini::Document fresh = Ini::Document::Parse(contents.data);
     const QStringList changed = document.ChangedKeys(fresh);
-    document = std::move(fresh);
-    readCache.clear();
+    setDocument(std::move(fresh));
     fileBytes = std::move(contents.data);
     identity = contents.identity;
     unreadableReason.clear();
@@ -337,8 +437,9 @@ bool QSettingsManager::Impl::find(const std::string& key, Ini::Value* value) con
 {
     // Reads repeat: the key's checks, its normalised form and the unescaped
     // value are worked out once per key until what the manager reads changes.
-    auto cached = readCache.find(key);
-    if (cached == readCache.end()) {
+    auto& cache = batch ? batch->cache : readCache;
+    auto cached = cache.find(key);
+    if (cached == cache.end()) {
         std::optional<Ini::Value> found;
         if (const auto settingsKey = toSettingsKey(key)) {
             Ini::Value stored;
@@ -346,7 +447,7 @@ bool QSettingsManager::Impl::find(const std::string& key, Ini::Value* value) con
                 found = std::move(stored);
             }
         }
-        cached = readCache.emplace(key, std::move(found)).first;
+        cached = cache.emplace(key, std::move(found)).first;
     }
     if (!cached->second) {
         return false;
@@ -383,21 +484,20 @@ void QSettingsManager::Impl::checkSize(const std::string& key, std::size_t size)
     }
 }
 
-QStringList QSettingsManager::Impl::refresh(const std::string& key)
+QStringList QSettingsManager::Impl::refresh()
 {
     try {
         return readIfChanged(false);
     } catch (const SettingsFile::Error& error) {
         if (error.kind == SettingsFile::Error::Kind::NotRegular) {
-            BOOST_THROW_EXCEPTION(SettingsWriteError(
-                path, key, error.reason + QStringLiteral(", and it is not replaced")));
+            throw SettingsFile::Error{error.kind,
+                                      error.reason + QStringLiteral(", and it is not replaced")};
         }
         noteUnreadable(error.reason);
-        BOOST_THROW_EXCEPTION(SettingsWriteError(
-            path, key,
-            QStringLiteral("the file cannot be read (%1), and replacing it would lose the "
-                           "settings it holds")
-                .arg(error.reason)));
+        throw SettingsFile::Error{
+            error.kind, QStringLiteral("the file cannot be read (%1), and replacing it would lose "
+                                       "the settings it holds")
+                            .arg(error.reason)};
     }
 }
 
@@ -413,7 +513,7 @@ void QSettingsManager::Impl::noteUnreadable(const QString& reason)
     }
 }
 
-void QSettingsManager::Impl::keepCopyOfFile(const std::string& key)
+void QSettingsManager::Impl::keepCopyOfFile()
 {
     const QString base =
         path + QStringLiteral(".corrupt-") +
@@ -431,18 +531,16 @@ void QSettingsManager::Impl::keepCopyOfFile(const std::string& key)
                 return;
             }
         } catch (const SettingsFile::Error& error) {
-            BOOST_THROW_EXCEPTION(SettingsWriteError(
-                path, key,
-                QStringLiteral("the file has %1, which a rewrite drops, and no copy of it could "
-                               "be kept beside it (%2)")
-                    .arg(reasons, error.reason)));
+            throw SettingsFile::Error{
+                error.kind, QStringLiteral("the file has %1, which a rewrite drops, and no copy of "
+                                           "it could be kept beside it (%2)")
+                                .arg(reasons, error.reason)};
         }
     }
-    BOOST_THROW_EXCEPTION(SettingsWriteError(
-        path, key,
-        QStringLiteral("the file has %1, which a rewrite drops, and no free name for a copy of "
-                       "it is left beside it")
-            .arg(reasons)));
+    throw SettingsFile::Error{SettingsFile::Error::Kind::Io,
+                              QStringLiteral("the file has %1, which a rewrite drops, and no free "
+                                             "name for a copy of it is left beside it")
+                                  .arg(reasons)};
 }
 
 void QSettingsManager::Impl::startWatching()
@@ -493,36 +591,143 @@ void QSettingsManager::Impl::reload()
         noteUnreadable(error.reason);
         return;
     }
-    if (batchDepth > 0) {
+    if (batch && !batch->replaying) {
         // The batch's own writes stay on top of what the file holds now.
-        batchView = document;
-        readCache.clear();
-        for (auto change = batchChanges.constBegin(); change != batchChanges.constEnd(); ++change) {
-            batchView->Set(change.key(), change.value());
+        batch->view = storedView();
+        applyChanges(batch->view, batch->held);
+        batch->cache.clear();
+        for (auto change = batch->held.constBegin(); change != batch->held.constEnd(); ++change) {
             changed.removeAll(change.key());
         }
     }
     notify(changed);
 }
 
-void QSettingsManager::Impl::write(const std::string& key, const QByteArray& encodedValue)
+void QSettingsManager::Impl::write(const std::string& key,
+                                   const std::optional<QByteArray>& encodedValue)
 {
     const QString settingsKey = Ini::NormalizedKey(checkedKey(key));
-    if (batchDepth > 0) {
-        batchView->Set(settingsKey, encodedValue);
-        readCache.clear();
-        if (!batchChanges.contains(settingsKey)) {
-            batchKeys.push_back(key);
-        }
-        batchChanges.insert(settingsKey, encodedValue);
+    if (batch) {
+        hold(key, settingsKey, encodedValue);
         return;
     }
-    QMap<QString, QByteArray> changes;
-    changes.insert(settingsKey, encodedValue);
-    save(changes, key);
+    Pending pending;
+    pending.plain.insert(settingsKey, encodedValue);
+    pending.keys.push_back(key);
+    save(pending);
 }
 
-void QSettingsManager::Impl::save(const QMap<QString, QByteArray>& changes, const std::string& keys)
+void QSettingsManager::Impl::hold(const std::string& key, const QString& settingsKey,
+                                  const std::optional<QByteArray>& encodedValue)
+{
+    Batch& held = *batch;
+    if (encodedValue) {
+        held.view.Set(settingsKey, *encodedValue);
+    } else {
+        held.view.Remove(settingsKey);
+    }
+    held.cache.clear();
+    if (!held.held.contains(settingsKey)) {
+        held.keys.push_back(key);
+    }
+    held.held.insert(settingsKey, encodedValue);
+    if (held.updating > 0) {
+        held.updatedKeys.insert(settingsKey);
+    } else {
+        held.plain.insert(settingsKey, encodedValue);
+    }
+}
+
+void QSettingsManager::Impl::beginBatch(const Ini::Document& base, bool replaying)
+{
+    batch.emplace();
+    batch->view = base;
+    batch->replaying = replaying;
+}
+
+void QSettingsManager::Impl::endBatch()
+{
+    batch.reset();
+}
+
+void QSettingsManager::Impl::restore(const Batch::Mark& mark)
+{
+    Batch& held = *batch;
+    held.held = mark.held;
+    held.plain = mark.plain;
+    held.keys.resize(mark.keys);
+    held.updates.erase(held.updates.begin() + std::ptrdiff_t(mark.updates), held.updates.end());
+    held.updatedKeys = mark.updatedKeys;
+    held.view = held.replaying ? document : storedView();
+    applyChanges(held.view, held.held);
+    held.cache.clear();
+}
+
+void QSettingsManager::Impl::runUpdate(const Update& update)
+{
+    const Batch::Mark mark = batch->mark();
+    const int depth = batch->depth;
+    ++batch->updating;
+    try {
+        update(self);
+    } catch (...) {
+        // An inner batch the update left open ends with it.
+        batch->depth = depth;
+        batch->marks.resize(std::size_t(depth - 1), mark);
+        --batch->updating;
+        restore(mark);
+        throw;
+    }
+    --batch->updating;
+}
+
+std::vector<std::string> QSettingsManager::Impl::keysOf(const Pending& pending)
+{
+    if (pending.updates.empty()) {
+        return pending.keys;
+    }
+    beginBatch(storedView(), false);
+    try {
+        for (const Update& update : pending.updates) {
+            runUpdate(update);
+        }
+    } catch (...) {
+        // Only the keys are asked for; the update throws again when it runs.
+    }
+    std::vector<std::string> keys = batch->keys;
+    endBatch();
+    for (const std::string& key : pending.keys) {
+        if (std::find(keys.begin(), keys.end(), key) == keys.end()) {
+            keys.push_back(key);
+        }
+    }
+    return keys;
+}
+
+Changes QSettingsManager::Impl::replay(const Pending& pending, std::vector<std::string>* keys)
+{
+    beginBatch(document, true);
+    try {
+        for (const Update& update : pending.updates) {
+            runUpdate(update);
+        }
+        for (auto change = pending.plain.constBegin(); change != pending.plain.constEnd();
+             ++change) {
+            if (!batch->updatedKeys.contains(change.key())) {
+                hold(change.key().toStdString(), change.key(), change.value());
+            }
+        }
+    } catch (...) {
+        endBatch();
+        throw;
+    }
+    Changes changes = std::move(batch->held);
+    *keys = std::move(batch->keys);
+    endBatch();
+    return changes;
+}
+
+void QSettingsManager::Impl::save(const Pending& pending)
 {
     // What another process changed and this save merged is told once the
     // lock is released (a listener may write), whether the save succeeds or
@@ -531,7 +736,7 @@ void QSettingsManager::Impl::save(const QMap<QString, QByteArray>& changes, cons
     QStringList othersChanged;
     QStringList ownChanged;
     try {
-        saveLocked(changes, keys, &othersChanged, &ownChanged);
+        saveLocked(pending, &othersChanged, &ownChanged);
     } catch (...) {
         notify(othersChanged);
         throw;
@@ -544,52 +749,60 @@ void QSettingsManager::Impl::save(const QMap<QString, QByteArray>& changes, cons
     notify(othersChanged);
 }
 
-void QSettingsManager::Impl::saveLocked(const QMap<QString, QByteArray>& changes,
-                                        const std::string& keys, QStringList* othersChanged,
+void QSettingsManager::Impl::saveLocked(const Pending& pending, QStringList* othersChanged,
                                         QStringList* ownChanged)
 {
-    const std::string& key = keys;
+    std::vector<std::string> keys = pending.keys;
+    bool keysKnown = pending.updates.empty();
     try {
         const SettingsFile::Lock lock(path, lockTimeout);
-        *othersChanged = refresh(key);
-
-        Ini::Document updated = document;
-        for (auto change = changes.constBegin(); change != changes.constEnd(); ++change) {
-            updated.Set(change.key(), change.value());
+        *othersChanged = refresh();
+        Changes changes = pending.plain;
+        if (!pending.updates.empty()) {
+            changes = replay(pending, &keys);
+            keysKnown = true;
         }
-        QStringList changedHere = document.ChangedKeys(updated);
-        const QByteArray text = updated.Serialize();
-        if (text.size() > SettingsFile::maxFileBytes) {
-            BOOST_THROW_EXCEPTION(SettingsWriteError(
-                path, key,
-                QStringLiteral("the file would be %1 bytes, more than the %2 bytes a settings "
-                               "file may hold")
-                    .arg(text.size())
-                    .arg(SettingsFile::maxFileBytes)));
-        }
-        if (identity.exists && text == fileBytes) {
-            return;  // the file already holds exactly this
-        }
-        // Never save what would not read back as intended.
-        Ini::Document check = Ini::Document::Parse(text);
-        if (!check.LossReasons().isEmpty() || !check.SameContent(updated)) {
-            BOOST_THROW_EXCEPTION(SettingsWriteError(
-                path, key,
-                QStringLiteral("the new text of the file would not read back as written")));
-        }
-        if (identity.exists && !document.LossReasons().isEmpty()) {
-            keepCopyOfFile(key);
-        }
-        SettingsFile::Save(path, text);
-        SettingsFile::RemoveLeftovers(path);
-        document = std::move(check);
-        readCache.clear();
-        fileBytes = text;
-        identity = SettingsFile::Stat(path);
-        *ownChanged = std::move(changedHere);
+        writeLocked(changes, ownChanged);
     } catch (const SettingsFile::Error& error) {
-        BOOST_THROW_EXCEPTION(SettingsWriteError(path, key, error.reason));
+        if (!keysKnown) {
+            keys = keysOf(pending);
+        }
+        BOOST_THROW_EXCEPTION(SettingsWriteError(path, joinKeys(keys), error.reason));
     }
+}
+
+void QSettingsManager::Impl::writeLocked(const Changes& changes, QStringList* ownChanged)
+{
+    Ini::Document updated = document;
+    applyChanges(updated, changes);
+    QStringList changedHere = document.ChangedKeys(updated);
+    const QByteArray text = updated.Serialize();
+    if (text.size() > SettingsFile::maxFileBytes) {
+        throw SettingsFile::Error{SettingsFile::Error::Kind::Io,
+                                  QStringLiteral("the file would be %1 bytes, more than the %2 "
+                                                 "bytes a settings file may hold")
+                                      .arg(text.size())
+                                      .arg(SettingsFile::maxFileBytes)};
+    }
+    if (identity.exists ? text == fileBytes : changedHere.isEmpty()) {
+        return;  // the file already holds exactly this
+    }
+    // Never save what would not read back as intended.
+    Ini::Document check = Ini::Document::Parse(text);
+    if (!check.LossReasons().isEmpty() || !check.SameContent(updated)) {
+        throw SettingsFile::Error{
+            SettingsFile::Error::Kind::Io,
+            QStringLiteral("the new text of the file would not read back as written")};
+    }
+    if (identity.exists && !document.LossReasons().isEmpty()) {
+        keepCopyOfFile();
+    }
+    SettingsFile::Save(path, text);
+    SettingsFile::RemoveLeftovers(path);
+    setDocument(std::move(check));
+    fileBytes = text;
+    identity = SettingsFile::Stat(path);
+    *ownChanged = std::move(changedHere);
 }
 
 QSettingsManager::QSettingsManager(const QString& iniFilePath)
@@ -597,7 +810,7 @@ QSettingsManager::QSettingsManager(const QString& iniFilePath)
     if (iniFilePath.isEmpty()) {
         BOOST_THROW_EXCEPTION(std::invalid_argument("Settings file path is empty"));
     }
-    impl = std::make_unique<Impl>(iniFilePath);
+    impl = std::make_unique<Impl>(*this, iniFilePath);
 }
 
 QSettingsManager::~QSettingsManager() = default;
@@ -702,33 +915,35 @@ std::vector<std::string> QSettingsManager::Keys() const
 
 void QSettingsManager::BeginBatch()
 {
-    if (impl->batchDepth == 0) {
-        // The batch's setters compare with the file as it is now; within
-        // the batch they see this and their own writes, and its save merges
-        // the file as it is then.
-        impl->reload();
-        impl->batchView = impl->document;
-        impl->readCache.clear();
+    if (impl->batch) {
+        ++impl->batch->depth;
+        impl->batch->marks.push_back(impl->batch->mark());
+        return;
     }
-    ++impl->batchDepth;
+    // The batch's setters compare with the file as it is now; within the
+    // batch they see this and their own writes, and its save merges the
+    // file as it is then.
+    impl->reload();
+    impl->beginBatch(impl->storedView(), false);
 }
 
 void QSettingsManager::CommitBatch()
 {
-    if (impl->batchDepth == 0 || --impl->batchDepth > 0) {
+    if (!impl->batch) {
         return;
     }
-    const QMap<QString, QByteArray> changes = std::move(impl->batchChanges);
-    std::string keys;
-    for (const std::string& key : impl->batchKeys) {
-        keys += (keys.empty() ? "" : "\", \"") + key;
+    if (impl->batch->depth > 1) {
+        --impl->batch->depth;
+        impl->batch->marks.pop_back();
+        return;
     }
-    impl->batchChanges.clear();
-    impl->batchKeys.clear();
-    impl->batchView.reset();
-    impl->readCache.clear();
-    if (!changes.isEmpty()) {
-        impl->save(changes, keys);
+    Impl::Pending pending;
+    pending.updates = std::move(impl->batch->updates);
+    pending.plain = std::move(impl->batch->plain);
+    pending.keys = std::move(impl->batch->keys);
+    impl->endBatch();
+    if (!pending.updates.empty() || !pending.plain.isEmpty()) {
+        impl->save(pending);
     }
 }
 
@@ -741,16 +956,38 @@ void QSettingsManager::CommitBatchWhenPossible()
     }
 }
 
+void QSettingsManager::AbandonBatch()
+{
+    if (!impl->batch) {
+        return;
+    }
+    if (impl->batch->depth > 1) {
+        --impl->batch->depth;
+        impl->restore(impl->batch->marks.back());
+        impl->batch->marks.pop_back();
+        return;
+    }
+    impl->endBatch();
+}
+
 void QSettingsManager::UpdateStored(const Update& update)
 {
-    BeginBatch();
-    try {
-        update(*this);
-    } catch (...) {
-        AbandonBatch();
-        throw;
+    if (!update) {
+        return;
     }
-    CommitBatch();
+    if (!impl->batch) {
+        Impl::Pending pending;
+        pending.updates.push_back(update);
+        impl->save(pending);
+        return;
+    }
+    // Within an update it is part of that update; within a batch it runs
+    // now on what the batch reads, and again when the batch saves.
+    const bool withinUpdate = impl->batch->updating > 0;
+    impl->runUpdate(update);
+    if (!withinUpdate) {
+        impl->batch->updates.push_back(update);
+    }
 }
 
 std::vector<std::string> QSettingsManager::StoredKeys() const
@@ -762,17 +999,6 @@ void QSettingsManager::RemoveStored(const std::string& key)
 {
     // TODO(platform): removal through the document and the batch.
     BOOST_THROW_EXCEPTION(std::logic_error("Removing \"" + key + "\" is not offered yet"));
-}
-
-void QSettingsManager::AbandonBatch()
-{
-    if (impl->batchDepth == 0 || --impl->batchDepth > 0) {
-        return;
-    }
-    impl->batchChanges.clear();
-    impl->batchKeys.clear();
-    impl->batchView.reset();
-    impl->readCache.clear();
 }
 
 int QSettingsManager::AddChangeListener(Listener listener)
@@ -790,7 +1016,7 @@ void QSettingsManager::RemoveChangeListener(int id)
 
 void QSettingsManager::RefreshNow()
 {
-    if (impl->batchDepth == 0) {
+    if (!impl->batch) {
         impl->reload();
     }
 }

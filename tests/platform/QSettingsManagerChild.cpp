@@ -19,13 +19,20 @@
 //                                         "locked" and sleeps until killed
 //   QSettingsManagerChild batches <ini>   saves batches of 23 keys, all set to
 //                                         1, 2, 3, ... in turn, until killed
-//   QSettingsManagerChild keys <ini> <prefix> <count>
-//                                         writes <prefix>0 ... one at a time
+//   QSettingsManagerChild keys <ini> <prefix> <count> [<go file>]
+//                                         writes <prefix>0 ... one at a time,
+//                                         once <go file> exists
+//   QSettingsManagerChild increment <ini> <key> <count> <go file>
+//                                         once <go file> exists, adds 1 to
+//                                         the int under <key> <count> times,
+//                                         each through UpdateStored
 
 #include "QSettingsManagerSamples.h"
 #include "platform/QSettingsManager.h"
 #include "platform/SettingsBatch.h"
 
+#include <QElapsedTimer>
+#include <QFile>
 #include <QLockFile>
 #include <QSettings>
 #include <QString>
@@ -153,12 +160,45 @@ int batches(const QString& ini)
     }
 }
 
-int keys(const QString& ini, const std::string& prefix, int count)
+// Waits (at most 30 s) until the test lets every child start at once.
+bool waitFor(const QString& goFile)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!goFile.isEmpty() && !QFile::exists(goFile)) {
+        if (timer.elapsed() > 30000) {
+            std::fprintf(stderr, "%s never appeared\n", qPrintable(goFile));
+            return false;
+        }
+        QThread::msleep(1);
+    }
+    return true;
+}
+
+int keys(const QString& ini, const std::string& prefix, int count, const QString& goFile)
 {
     Tavrel::App::QSettingsManager manager(ini);
     manager.SetLockTimeout(std::chrono::seconds(30));
+    if (!waitFor(goFile)) {
+        return 2;
+    }
     for (int i = 0; i < count; ++i) {
         manager.SetInt(prefix + std::to_string(i), i);
+    }
+    return 0;
+}
+
+int increment(const QString& ini, const std::string& key, int count, const QString& goFile)
+{
+    Tavrel::App::QSettingsManager manager(ini);
+    manager.SetLockTimeout(std::chrono::seconds(30));
+    if (!waitFor(goFile)) {
+        return 2;
+    }
+    for (int i = 0; i < count; ++i) {
+        manager.UpdateStored([&key](Tavrel::App::ISettingsManager& stored) {
+            stored.SetInt(key, stored.GetInt(key, 0) + 1);
+        });
     }
     return 0;
 }
@@ -168,8 +208,18 @@ int keys(const QString& ini, const std::string& prefix, int count)
 int main(int argc, char** argv)
 {
     const bool withLimit = argc == 4 && std::strcmp(argv[1], "limited") == 0;
-    if (argc == 5 && std::strcmp(argv[1], "keys") == 0) {
-        return keys(QString::fromLocal8Bit(argv[2]), argv[3], std::atoi(argv[4]));
+    if ((argc == 5 || argc == 6) && std::strcmp(argv[1], "keys") == 0) {
+        return keys(QString::fromLocal8Bit(argv[2]), argv[3], std::atoi(argv[4]),
+                    argc == 6 ? QString::fromLocal8Bit(argv[5]) : QString());
+    }
+    if (argc == 6 && std::strcmp(argv[1], "increment") == 0) {
+        try {
+            return increment(QString::fromLocal8Bit(argv[2]), argv[3], std::atoi(argv[4]),
+                             QString::fromLocal8Bit(argv[5]));
+        } catch (const std::exception& error) {
+            std::fprintf(stderr, "%s\n", error.what());
+            return 3;
+        }
     }
     if (argc != 3 && !withLimit) {
         std::fprintf(stderr,

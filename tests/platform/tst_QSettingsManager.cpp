@@ -33,6 +33,7 @@
 #include <sys/ioctl.h>
 #endif
 
+using Tavrel::App::ISettingsManager;
 using Tavrel::App::MemorySettingsManager;
 using Tavrel::App::QSettingsManager;
 using Tavrel::App::SettingsBatch;
@@ -256,6 +257,12 @@ private slots:
     void fileEditedInPlaceOrDeletedAndCreatedAgainIsSeen();
     void ownWritesAreReportedOnceStored();
     void changesMergedByASaveAreReported();
+
+    void updateWorksOnWhatIsStoredNow();
+    void updateThatThrowsKeepsNothing();
+    void failedUpdateThrowsNamingItsKeys();
+    void updateInBatchRunsAgainOnWhatIsStoredAtCommit();
+    void updateWithinUpdateRunsInline();
 
 private:
     QStringList copiesOfFile() const;
@@ -1324,6 +1331,152 @@ void tst_QSettingsManager::changesMergedByASaveAreReported()
     QCOMPARE(watching.GetInt("capture/other", 0), 2);
     QTest::qWait(200);
     QCOMPARE(log.reports.size(), 1);
+}
+
+namespace {
+
+void increment(ISettingsManager& stored)
+{
+    stored.SetInt("counter", stored.GetInt("counter", 0) + 1);
+}
+
+}  // namespace
+
+void tst_QSettingsManager::updateWorksOnWhatIsStoredNow()
+{
+    QSettingsManager manager(path);
+    manager.SetInt("counter", 1);
+    ChangeLog log(manager);
+    bool lockFreeWhenTold = false;
+    manager.AddChangeListener([this, &lockFreeWhenTold](const std::vector<std::string>&) {
+        QSettingsManager probe(path);
+        probe.SetLockTimeout(std::chrono::milliseconds(0));
+        lockFreeWhenTold = writeErrorOf([&] { probe.SetInt("probe", 1); }).isEmpty();
+    });
+    // Another process; this manager has not read its value.
+    QSettingsManager(path).SetInt("counter", 10);
+
+    manager.UpdateStored(increment);
+
+    QCOMPARE(QSettingsManager(path).GetInt("counter", 0), 11);
+    QCOMPARE(manager.GetInt("counter", 0), 11);
+    QCOMPARE(log.reports, QStringList({QStringLiteral("counter")}));
+    QVERIFY(lockFreeWhenTold);
+}
+
+void tst_QSettingsManager::updateThatThrowsKeepsNothing()
+{
+    QSettingsManager manager(path);
+    manager.SetInt("a", 1);
+    const QByteArray before = readFile(path);
+    ChangeLog log(manager);
+    const auto failing = [](ISettingsManager& stored) {
+        stored.SetInt("a", 2);
+        stored.SetInt("b", 3);
+        throw std::runtime_error("the update gave up");
+    };
+
+    QVERIFY_EXCEPTION_THROWN(manager.UpdateStored(failing), std::runtime_error);
+    QCOMPARE(readFile(path), before);
+    {
+        // Within a batch the update's writes go; the batch's stay.
+        SettingsBatch batch(manager);
+        manager.SetInt("c", 1);
+        QVERIFY_EXCEPTION_THROWN(manager.UpdateStored(failing), std::runtime_error);
+        QCOMPARE(manager.GetInt("a", 0), 1);
+        batch.Commit();
+    }
+
+    QCOMPARE(manager.GetInt("a", 0), 1);
+    QVERIFY(!manager.Contains("b"));
+    const QSettingsManager reread(path);
+    QCOMPARE(reread.GetInt("a", 0), 1);
+    QVERIFY(!reread.Contains("b"));
+    QCOMPARE(reread.GetInt("c", 0), 1);
+    QCOMPARE(log.reports, QStringList({QStringLiteral("c")}));
+}
+
+void tst_QSettingsManager::failedUpdateThrowsNamingItsKeys()
+{
+    QSettingsManager manager(path);
+    manager.SetInt("capture/mode", 1);
+    const QByteArray before = readFile(path);
+    QProcess holder;
+    holder.start(QStringLiteral(CHILD_PATH), {QStringLiteral("hold-lock"), path});
+    QVERIFY(holder.waitForReadyRead(10000));
+    manager.SetLockTimeout(std::chrono::milliseconds(200));
+
+    const QString message = writeErrorOf([&] {
+        manager.UpdateStored([](ISettingsManager& stored) {
+            stored.SetInt("capture/mode", stored.GetInt("capture/mode", 0) + 1);
+            stored.SetInt("capture/other", 3);
+        });
+    });
+    holder.kill();
+    holder.waitForFinished();
+
+    QVERIFY2(message.contains(QLatin1String("\"capture/mode\", \"capture/other\"")) &&
+                 message.contains(QLatin1String("locked")) && message.contains(path),
+             qPrintable(message));
+    QCOMPARE(manager.GetInt("capture/mode", 0), 1);
+    QVERIFY(!manager.Contains("capture/other"));
+    QCOMPARE(readFile(path), before);
+}
+
+void tst_QSettingsManager::updateInBatchRunsAgainOnWhatIsStoredAtCommit()
+{
+    QSettingsManager manager(path);
+    manager.SetInt("counter", 1);
+    int runs = 0;
+
+    SettingsBatch batch(manager);
+    manager.SetInt("plain", 1);
+    manager.SetInt("counter", 100);  // a plain write the update overrides
+    manager.UpdateStored([&runs](ISettingsManager& stored) {
+        ++runs;
+        increment(stored);
+    });
+    const int runsBeforeCommit = runs;
+    const int readInBatch = manager.GetInt("counter", 0);
+    QSettingsManager(path).SetInt("counter", 10);  // another process, meanwhile
+    batch.Commit();
+
+    QCOMPARE(runsBeforeCommit, 1);
+    QCOMPARE(readInBatch, 101);
+    QCOMPARE(runs, 2);
+    const QSettingsManager reread(path);
+    QCOMPARE(reread.GetInt("counter", 0), 11);
+    QCOMPARE(reread.GetInt("plain", 0), 1);
+    QCOMPARE(manager.GetInt("counter", 0), 11);
+}
+
+void tst_QSettingsManager::updateWithinUpdateRunsInline()
+{
+    QSettingsManager manager(path);
+    ChangeLog log(manager);
+    int innerRuns = 0;
+
+    manager.UpdateStored([&innerRuns](ISettingsManager& stored) {
+        stored.SetInt("a", 1);
+        Tavrel::App::UpdateStored(stored, [&innerRuns](ISettingsManager& inner) {
+            ++innerRuns;
+            inner.SetInt("b", inner.GetInt("a", 0) + 1);
+        });
+        try {
+            Tavrel::App::UpdateStored(stored, [](ISettingsManager& inner) {
+                inner.SetInt("c", 1);
+                throw std::runtime_error("the inner update gave up");
+            });
+        } catch (const std::runtime_error&) {
+        }
+    });
+
+    QCOMPARE(innerRuns, 1);
+    const QSettingsManager reread(path);
+    QCOMPARE(reread.GetInt("a", 0), 1);
+    QCOMPARE(reread.GetInt("b", 0), 2);
+    QVERIFY(!reread.Contains("c"));
+    QCOMPARE(log.reports, QStringList({QStringLiteral("a b")}));
 }
 
 QTEST_GUILESS_MAIN(tst_QSettingsManager)
