@@ -997,8 +997,7 @@ std::vector<std::string> QSettingsManager::StoredKeys() const
 
 void QSettingsManager::RemoveStored(const std::string& key)
 {
-    // TODO(platform): removal through the document and the batch.
-    BOOST_THROW_EXCEPTION(std::logic_error("Removing \"" + key + "\" is not offered yet"));
+    impl->write(key, std::nullopt);
 }
 
 int QSettingsManager::AddChangeListener(Listener listener)

@@ -263,6 +263,9 @@ private slots:
     void failedUpdateThrowsNamingItsKeys();
     void updateInBatchRunsAgainOnWhatIsStoredAtCommit();
     void updateWithinUpdateRunsInline();
+    void removalIsSavedAndTold_data();
+    void removalIsSavedAndTold();
+    void removingAnAbsentKeySavesNothing();
 
 private:
     QStringList copiesOfFile() const;
@@ -1477,6 +1480,77 @@ void tst_QSettingsManager::updateWithinUpdateRunsInline()
     QCOMPARE(reread.GetInt("b", 0), 2);
     QVERIFY(!reread.Contains("c"));
     QCOMPARE(log.reports, QStringList({QStringLiteral("a b")}));
+}
+
+void tst_QSettingsManager::removalIsSavedAndTold_data()
+{
+    QTest::addColumn<QString>("how");
+    // What another process wrote is told when it is read: merged by the
+    // first save, read when the batch begins, or under the update's lock.
+    QTest::addColumn<QStringList>("reports");
+    QTest::newRow("at once") << "at once" << QStringList{"capture/mode video/codec", "video/codec"};
+    QTest::newRow("in a batch") << "batch"
+                                << QStringList{"video/codec", "capture/mode video/codec"};
+    QTest::newRow("in an update") << "update" << QStringList{"capture/mode video/codec"};
+}
+
+void tst_QSettingsManager::removalIsSavedAndTold()
+{
+    QFETCH(QString, how);
+    QFETCH(QStringList, reports);
+    writeFile(path, "[General]\nkept=1\n\n[capture]\nmode=2\nname=x\n\n[video]\nrate=30\n");
+    QSettingsManager manager(path);
+    ChangeLog log(manager);
+    // Another process writes the key after this manager read the file: the
+    // removal is made on what is stored when it is saved.
+    QSettingsManager(path).SetInt("video/codec", 5);
+
+    if (how == QLatin1String("at once")) {
+        manager.RemoveStored("capture/mode");
+        manager.RemoveStored("video/codec");
+    } else if (how == QLatin1String("batch")) {
+        SettingsBatch batch(manager);
+        manager.RemoveStored("capture/mode");
+        manager.RemoveStored("video/codec");
+        QVERIFY(!manager.Contains("capture/mode"));
+        QCOMPARE(manager.GetString("capture/name", ""), std::string("x"));
+        QCOMPARE(readFile(path).contains("mode=2"), true);
+        batch.Commit();
+    } else {
+        manager.UpdateStored([](ISettingsManager& stored) {
+            auto* updating = Tavrel::App::Updating(stored);
+            updating->RemoveStored("capture/mode");
+            updating->RemoveStored("video/codec");
+        });
+    }
+
+    QCOMPARE(readFile(path),
+             QByteArray("[General]\nkept=1\n\n[capture]\nname=x\n\n[video]\nrate=30\n"));
+    QCOMPARE(manager.StoredKeys(),
+             (std::vector<std::string>{"kept", "capture/name", "video/rate"}));
+    QCOMPARE(log.reports, reports);
+}
+
+void tst_QSettingsManager::removingAnAbsentKeySavesNothing()
+{
+    QSettingsManager manager(path);
+    manager.SetInt("capture/mode", 1);
+    ChangeLog log(manager);
+    struct stat before;
+    QCOMPARE(::stat(QFile::encodeName(path).constData(), &before), 0);
+
+    manager.RemoveStored("capture/other");
+    {
+        SettingsBatch abandoned(manager);
+        manager.RemoveStored("capture/mode");
+    }
+
+    struct stat after;
+    QCOMPARE(::stat(QFile::encodeName(path).constData(), &after), 0);
+    QCOMPARE(after.st_ino, before.st_ino);
+    QCOMPARE(manager.GetInt("capture/mode", 0), 1);
+    QCOMPARE(log.reports, QStringList());
+    QVERIFY_EXCEPTION_THROWN(manager.RemoveStored("//"), std::invalid_argument);
 }
 
 QTEST_GUILESS_MAIN(tst_QSettingsManager)
