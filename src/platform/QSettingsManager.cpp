@@ -289,8 +289,16 @@ struct QSettingsManager::Impl
     // and text tagged as another type.
     std::optional<QString> storedText(const std::string& key, const QString& tag,
                                       bool* tagged) const;
-    // What reads see outside a batch.
-    const Ini::Document& storedView() const { return document; }
+    // Writes a batch committed when possible could not save: what reads
+    // see of them, and what the next save makes of them.
+    struct Deferred
+    {
+        Pending pending;
+        Changes shown;
+    };
+
+    // What reads see outside a batch: the file, and what is deferred.
+    const Ini::Document& storedView() const { return overlaid ? *overlaid : document; }
     const Ini::Document& view() const { return batch ? batch->view : storedView(); }
 
     // A setter's write (a removal without a value): held in a batch, else
@@ -311,9 +319,13 @@ struct QSettingsManager::Impl
     // and `ownChanged` (the keys whose stored values the save changed) once
     // the file is saved.
     void saveLocked(const Pending& pending, QStringList* othersChanged, QStringList* ownChanged);
-    // Runs the pending updates on the freshly read document, then the plain
-    // writes; returns what they change and names the keys in `keys`.
+    // Runs the deferred writes and then `pending` on the freshly read
+    // document: each one's updates, then its plain writes. Returns what they
+    // change and names the keys of `pending` in `keys`.
     Changes replay(const Pending& pending, std::vector<std::string>* keys);
+    // Keeps what the outermost batch could not save, to be read and saved
+    // with the next save that succeeds; says so once.
+    void defer(Pending pending, Changes shown, const char* reason);
     // The keys that `pending` would write now, for a message when it
     // cannot be saved before its updates could run.
     std::vector<std::string> keysOf(const Pending& pending);
@@ -323,6 +335,8 @@ struct QSettingsManager::Impl
     // Replaces the document (the file's content) and forgets what was
     // read from the old one.
     void setDocument(Ini::Document fresh);
+    // Lays what is deferred over the document for reads.
+    void overlayDeferred();
     // What find() worked out per key; cleared whenever the view changes.
     mutable std::unordered_map<std::string, std::optional<Ini::Value>> readCache;
     // Reads the file into `document` if it changed since it was last read
@@ -363,6 +377,10 @@ struct QSettingsManager::Impl
     bool reloadScheduled = false;
 
     std::optional<Batch> batch;
+    // Oldest first; a later write of a key takes it out of the earlier ones.
+    std::vector<Deferred> deferred;
+    // The document with the deferred writes, while there are any.
+    std::optional<Ini::Document> overlaid;
 };
 
 QSettingsManager::Impl::Impl(QSettingsManager& self, const QString& path) : self(self), path(path)
@@ -387,6 +405,20 @@ QSettingsManager::Impl::Impl(QSettingsManager& self, const QString& path) : self
 void QSettingsManager::Impl::setDocument(Ini::Document fresh)
 {
     document = std::move(fresh);
+    overlayDeferred();
+}
+
+void QSettingsManager::Impl::overlayDeferred()
+{
+    if (deferred.empty()) {
+        overlaid.reset();
+    } else {
+        Ini::Document view = document;
+        for (const Deferred& kept : deferred) {
+            applyChanges(view, kept.shown);
+        }
+        overlaid = std::move(view);
+    }
     readCache.clear();
 }
 
@@ -397,7 +429,12 @@ QStringList QSettingsManager::Impl::readIfChanged(bool force)
     }
     SettingsFile::Contents contents = SettingsFile::Read(path);
     Ini::Document fresh = Ini::Document::Parse(contents.data);
-    const QStringList changed = document.ChangedKeys(fresh);
+    QStringList changed = document.ChangedKeys(fresh);
+    for (const Deferred& kept : deferred) {
+        for (auto key = kept.shown.keyBegin(); key != kept.shown.keyEnd(); ++key) {
+            changed.removeAll(*key);  // still read as deferred
+        }
+    }
     setDocument(std::move(fresh));
     fileBytes = std::move(contents.data);
     identity = contents.identity;
@@ -706,25 +743,79 @@ std::vector<std::string> QSettingsManager::Impl::keysOf(const Pending& pending)
 
 Changes QSettingsManager::Impl::replay(const Pending& pending, std::vector<std::string>* keys)
 {
+    const bool withUpdates =
+        !pending.updates.empty() ||
+        std::any_of(deferred.begin(), deferred.end(),
+                    [](const Deferred& kept) { return !kept.pending.updates.empty(); });
+    if (!withUpdates) {
+        Changes changes;
+        for (const Deferred& kept : deferred) {
+            changes.insert(kept.pending.plain);
+        }
+        changes.insert(pending.plain);
+        return changes;
+    }
     beginBatch(document, true);
     try {
-        for (const Update& update : pending.updates) {
-            runUpdate(update);
-        }
-        for (auto change = pending.plain.constBegin(); change != pending.plain.constEnd();
-             ++change) {
-            if (!batch->updatedKeys.contains(change.key())) {
-                hold(change.key().toStdString(), change.key(), change.value());
+        const auto run = [this](const Pending& record, bool own) {
+            batch->updatedKeys.clear();
+            for (const Update& update : record.updates) {
+                if (own) {
+                    runUpdate(update);
+                    continue;
+                }
+                try {
+                    runUpdate(update);
+                } catch (const std::exception& error) {
+                    // It threw now where it did not before; what it wrote
+                    // then goes, the rest of the save does not.
+                    qWarning(
+                        "A deferred update of the settings file \"%s\" failed and is "
+                        "dropped: %s",
+                        qUtf8Printable(path), error.what());
+                }
             }
+            for (auto change = record.plain.constBegin(); change != record.plain.constEnd();
+                 ++change) {
+                if (!batch->updatedKeys.contains(change.key())) {
+                    hold(change.key().toStdString(), change.key(), change.value());
+                }
+            }
+        };
+        for (const Deferred& kept : deferred) {
+            run(kept.pending, false);
         }
+        const std::size_t ownKeys = batch->keys.size();
+        run(pending, true);
+        keys->assign(batch->keys.begin() + std::ptrdiff_t(ownKeys), batch->keys.end());
     } catch (...) {
         endBatch();
         throw;
     }
     Changes changes = std::move(batch->held);
-    *keys = std::move(batch->keys);
     endBatch();
     return changes;
+}
+
+void QSettingsManager::Impl::defer(Pending pending, Changes shown, const char* reason)
+{
+    // What this writes again, earlier deferred writes need not.
+    for (Deferred& kept : deferred) {
+        for (auto key = shown.keyBegin(); key != shown.keyEnd(); ++key) {
+            kept.pending.plain.remove(*key);
+            kept.shown.remove(*key);
+        }
+    }
+    deferred.erase(std::remove_if(deferred.begin(), deferred.end(),
+                                  [](const Deferred& kept) {
+                                      return kept.pending.updates.empty() &&
+                                             kept.pending.plain.isEmpty();
+                                  }),
+                   deferred.end());
+    deferred.push_back(Deferred{std::move(pending), std::move(shown)});
+    overlayDeferred();
+    qWarning("%s; the settings are read as written and saved with the next save that succeeds",
+             reason);
 }
 
 void QSettingsManager::Impl::save(const Pending& pending)
@@ -758,7 +849,7 @@ void QSettingsManager::Impl::saveLocked(const Pending& pending, QStringList* oth
         const SettingsFile::Lock lock(path, lockTimeout);
         *othersChanged = refresh();
         Changes changes = pending.plain;
-        if (!pending.updates.empty()) {
+        if (!pending.updates.empty() || !deferred.empty()) {
             changes = replay(pending, &keys);
             keysKnown = true;
         }
@@ -785,7 +876,12 @@ void QSettingsManager::Impl::writeLocked(const Changes& changes, QStringList* ow
                                       .arg(SettingsFile::maxFileBytes)};
     }
     if (identity.exists ? text == fileBytes : changedHere.isEmpty()) {
-        return;  // the file already holds exactly this
+        // The file already holds exactly this, what was deferred too.
+        if (!deferred.empty()) {
+            deferred.clear();
+            overlayDeferred();
+        }
+        return;
     }
     // Never save what would not read back as intended.
     Ini::Document check = Ini::Document::Parse(text);
@@ -799,6 +895,7 @@ void QSettingsManager::Impl::writeLocked(const Changes& changes, QStringList* ow
     }
     SettingsFile::Save(path, text);
     SettingsFile::RemoveLeftovers(path);
+    deferred.clear();
     setDocument(std::move(check));
     fileBytes = text;
     identity = SettingsFile::Stat(path);
@@ -949,10 +1046,29 @@ void QSettingsManager::CommitBatch()
 
 void QSettingsManager::CommitBatchWhenPossible()
 {
+    if (!impl->batch || impl->batch->depth > 1) {
+        CommitBatch();  // an inner batch saves nothing
+        return;
+    }
+    Impl::Pending pending;
+    pending.updates = std::move(impl->batch->updates);
+    pending.plain = std::move(impl->batch->plain);
+    pending.keys = std::move(impl->batch->keys);
+    Changes shown = std::move(impl->batch->held);
+    impl->endBatch();
+    if (pending.updates.empty() && pending.plain.isEmpty()) {
+        return;
+    }
     try {
-        CommitBatch();
+        impl->save(pending);
+    } catch (const SettingsWriteError& error) {
+        impl->defer(std::move(pending), std::move(shown), error.what());
     } catch (const std::exception& error) {
-        qWarning("%s", error.what());
+        // An update of the batch threw when it ran again: like an update
+        // that throws, it keeps nothing.
+        qWarning("Settings of \"%s\" were not saved: %s", qUtf8Printable(impl->path), error.what());
+    } catch (...) {
+        qWarning("Settings of \"%s\" were not saved", qUtf8Printable(impl->path));
     }
 }
 

@@ -266,6 +266,9 @@ private slots:
     void removalIsSavedAndTold_data();
     void removalIsSavedAndTold();
     void removingAnAbsentKeySavesNothing();
+    void writesThatCannotBeSavedYetAreKeptAndSavedNext();
+    void laterWritesOfADeferredKeyWin_data();
+    void laterWritesOfADeferredKeyWin();
 
 private:
     QStringList copiesOfFile() const;
@@ -1551,6 +1554,160 @@ void tst_QSettingsManager::removingAnAbsentKeySavesNothing()
     QCOMPARE(manager.GetInt("capture/mode", 0), 1);
     QCOMPARE(log.reports, QStringList());
     QVERIFY_EXCEPTION_THROWN(manager.RemoveStored("//"), std::invalid_argument);
+}
+
+namespace {
+
+// Collects the warnings logged while it lives.
+class WarningLog
+{
+public:
+    WarningLog()
+    {
+        current = this;
+        previous = qInstallMessageHandler(
+            [](QtMsgType type, const QMessageLogContext&, const QString& text) {
+                if (type == QtWarningMsg) {
+                    current->warnings << text;
+                }
+            });
+    }
+    ~WarningLog()
+    {
+        qInstallMessageHandler(previous);
+        current = nullptr;
+    }
+
+    QStringList warnings;
+
+private:
+    static WarningLog* current;
+    QtMessageHandler previous;
+};
+
+WarningLog* WarningLog::current = nullptr;
+
+// A child holding the file's lock until it is destroyed.
+class LockHolder
+{
+public:
+    explicit LockHolder(const QString& path)
+    {
+        process.start(QStringLiteral(CHILD_PATH), {QStringLiteral("hold-lock"), path});
+        held = process.waitForReadyRead(10000);
+    }
+    ~LockHolder() { Release(); }
+    void Release()
+    {
+        process.kill();
+        process.waitForFinished();
+    }
+    bool held = false;
+
+private:
+    QProcess process;
+};
+
+}  // namespace
+
+void tst_QSettingsManager::writesThatCannotBeSavedYetAreKeptAndSavedNext()
+{
+    QSettingsManager manager(path);
+    manager.SetInt("capture/mode", 1);
+    const QByteArray before = readFile(path);
+    ChangeLog log(manager);
+    manager.SetLockTimeout(std::chrono::milliseconds(200));
+    auto holder = std::make_unique<LockHolder>(path);
+    QVERIFY(holder->held);
+    WarningLog warnings;
+
+    {
+        SettingsBatch batch(manager);
+        manager.SetInt("capture/carried", 5);
+        manager.RemoveStored("capture/mode");
+        batch.CommitWhenPossible();
+    }
+    const QByteArray afterDeferring = readFile(path);
+    const int deferredReads = manager.GetInt("capture/carried", 0);
+    const bool removalRead = !manager.Contains("capture/mode");
+    // Another process's value is read beside them; the deferred ones stay.
+    holder->Release();
+    QSettingsManager(path).SetInt("capture/other", 7);
+    holder = std::make_unique<LockHolder>(path);
+    QVERIFY(holder->held);
+    manager.RefreshNow();
+    const QString failed = writeErrorOf([&] { manager.SetInt("capture/later", 1); });
+    const QStringList loggedBeforeSaving = warnings.warnings;
+    const int carriedWhileFailing = manager.GetInt("capture/carried", 0);
+    holder->Release();
+    manager.SetInt("capture/next", 1);
+
+    QCOMPARE(afterDeferring, before);
+    QCOMPARE(deferredReads, 5);
+    QVERIFY(removalRead);
+    QVERIFY2(failed.contains(QLatin1String("capture/later")), qPrintable(failed));
+    QCOMPARE(carriedWhileFailing, 5);
+    QCOMPARE(loggedBeforeSaving.size(), 1);
+    const QString& logged = loggedBeforeSaving.first();
+    QVERIFY2(logged.contains(path) && logged.contains(QLatin1String("capture/carried")) &&
+                 logged.contains(QLatin1String("capture/mode")) &&
+                 logged.contains(QLatin1String("locked")),
+             qPrintable(logged));
+    const QSettingsManager reread(path);
+    QCOMPARE(reread.GetInt("capture/carried", 0), 5);
+    QVERIFY(!reread.Contains("capture/mode"));
+    QCOMPARE(reread.GetInt("capture/other", 0), 7);
+    QCOMPARE(reread.GetInt("capture/next", 0), 1);
+    QVERIFY(!reread.Contains("capture/later"));
+    // Told once stored: the other process's value when read, the deferred
+    // ones with the save that stored them.
+    QCOMPARE(log.reports,
+             QStringList({QStringLiteral("capture/other"),
+                          QStringLiteral("capture/carried capture/mode capture/next")}));
+}
+
+void tst_QSettingsManager::laterWritesOfADeferredKeyWin_data()
+{
+    QTest::addColumn<QString>("later");
+    QTest::addColumn<int>("stored");
+    // Saved at once, it stores over the deferred value.
+    QTest::newRow("setter") << "setter" << 3;
+    // Deferred too, it takes the earlier one's place.
+    QTest::newRow("deferred") << "deferred" << 3;
+    // A failed setter leaves the key reading as before: deferred.
+    QTest::newRow("failed setter") << "failed setter" << 1;
+    QTest::newRow("update") << "update" << 2;
+}
+
+void tst_QSettingsManager::laterWritesOfADeferredKeyWin()
+{
+    QFETCH(QString, later);
+    QFETCH(int, stored);
+    QSettingsManager manager(path);
+    manager.SetLockTimeout(std::chrono::milliseconds(100));
+    WarningLog warnings;
+    auto holder = std::make_unique<LockHolder>(path);
+    QVERIFY(holder->held);
+    Tavrel::App::WriteWhenPossible(manager, [](ISettingsManager& m) { m.SetInt("k", 1); });
+
+    if (later == QLatin1String("setter")) {
+        holder.reset();
+        manager.SetInt("k", 3);
+    } else if (later == QLatin1String("deferred")) {
+        Tavrel::App::WriteWhenPossible(manager, [](ISettingsManager& m) { m.SetInt("k", 3); });
+        holder.reset();
+        manager.SetInt("other", 1);
+    } else if (later == QLatin1String("failed setter")) {
+        QVERIFY(!writeErrorOf([&] { manager.SetInt("k", 3); }).isEmpty());
+        holder.reset();
+        manager.SetInt("other", 1);
+    } else {
+        holder.reset();
+        manager.UpdateStored([](ISettingsManager& m) { m.SetInt("k", m.GetInt("k", 0) + 1); });
+    }
+
+    QCOMPARE(manager.GetInt("k", 0), stored);
+    QCOMPARE(QSettingsManager(path).GetInt("k", 0), stored);
 }
 
 QTEST_GUILESS_MAIN(tst_QSettingsManager)
