@@ -15,13 +15,17 @@
 #include <boost/throw_exception.hpp>
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <limits>
 #include <map>
+#include <mutex>
 #include <optional>
+#include <shared_mutex>
+#include <thread>
 #include <unordered_map>
 #include <utility>
 
@@ -87,13 +91,29 @@ QString checkedKey(const std::string& key)
 // from_chars stops at the first character it cannot use; a value counts only
 // if the whole payload was consumed.
 template <class T>
-std::optional<T> parseWhole(const QString& payload)
+std::optional<T> parseWhole(const QStringRef& payload)
 {
-    const QByteArray text = payload.toLatin1();
+    // Numbers are short and ASCII: copied to the stack, not to a new array.
+    char buffer[64];
+    QByteArray longText;
+    const char* begin = buffer;
+    const int size = payload.size();
+    if (size <= int(sizeof buffer)) {
+        const QChar* chars = payload.unicode();
+        for (int i = 0; i < size; ++i) {
+            if (chars[i].unicode() > 0x7f) {
+                return std::nullopt;  // no digit, sign or point
+            }
+            buffer[i] = char(chars[i].unicode());
+        }
+    } else {
+        longText = payload.toLatin1();
+        begin = longText.constData();
+    }
     T value{};
-    const char* end = text.constData() + text.size();
-    const auto result = std::from_chars(text.constData(), end, value);
-    if (text.isEmpty() || result.ec != std::errc() || result.ptr != end) {
+    const char* end = begin + size;
+    const auto result = std::from_chars(begin, end, value);
+    if (size == 0 || result.ec != std::errc() || result.ptr != end) {
         return std::nullopt;
     }
     return value;
@@ -124,12 +144,12 @@ QString formatDouble(double value)
     return QString::fromLatin1(buffer, static_cast<int>(result.ptr - buffer));
 }
 
-std::optional<double> parseDouble(const QString& payload)
+std::optional<double> parseDouble(const QStringRef& payload)
 {
     if (payload.startsWith(QLatin1String("nan(0x")) && payload.endsWith(QLatin1Char(')')) &&
         payload.size() == 6 + 16 + 1) {
         bool ok = false;
-        const std::uint64_t bits = payload.midRef(6, 16).toULongLong(&ok, 16);
+        const std::uint64_t bits = payload.mid(6, 16).toULongLong(&ok, 16);
         double value;
         std::memcpy(&value, &bits, sizeof value);
         if (!ok || !std::isnan(value)) {
@@ -176,7 +196,7 @@ std::optional<std::string> parseString(const QString& stored)
     return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
 }
 
-std::optional<bool> parseBool(const QString& text)
+std::optional<bool> parseBool(const QStringRef& text)
 {
     if (text.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0 ||
         text == QLatin1String("1")) {
@@ -239,6 +259,8 @@ struct QSettingsManager::Impl
 {
     Impl(QSettingsManager& self, const QString& path);
 
+    using ReadCache = std::unordered_map<std::string, std::optional<Ini::Value>>;
+
     // Writes not saved yet, made under the file's lock on what is stored
     // then: the updates run again, in order, then the plain writes go to the
     // keys the updates did not write.
@@ -277,18 +299,20 @@ struct QSettingsManager::Impl
         int updating = 0;
         QSet<QString> updatedKeys;
         std::vector<Mark> marks;
-        mutable std::unordered_map<std::string, std::optional<Ini::Value>> cache;
+        mutable ReadCache cache;
 
         Mark mark() const { return Mark{held, plain, keys.size(), updates.size(), updatedKeys}; }
     };
 
-    // The value under a key, if the key is valid and holds one.
-    bool find(const std::string& key, Ini::Value* value) const;
     // The text of a key that holds text, without its type tag if it has
     // `tag`; nullopt for absent keys, values of another form (bytes, lists)
     // and text tagged as another type.
-    std::optional<QString> storedText(const std::string& key, const QString& tag,
-                                      bool* tagged) const;
+    static std::optional<QStringRef> storedText(const Ini::Value* value, const QString& tag,
+                                                bool* tagged);
+    // Calls `use` with the value under the key (nullptr if there is none)
+    // and returns what it returns; `use` must not call the manager.
+    template <class F>
+    auto read(const std::string& key, F&& use) const;
     // Writes a batch committed when possible could not save: what reads
     // see of them, and what the next save makes of them.
     struct Deferred
@@ -297,9 +321,25 @@ struct QSettingsManager::Impl
         Changes shown;
     };
 
-    // What reads see outside a batch: the file, and what is deferred.
+    // What reads see outside a batch: the file, and what is deferred. The
+    // writing thread reads it as it likes; other threads hold viewMutex.
     const Ini::Document& storedView() const { return overlaid ? *overlaid : document; }
-    const Ini::Document& view() const { return batch ? batch->view : storedView(); }
+    // Whether the calling thread is the one whose batch is open: it reads
+    // the batch's view, every other thread what is stored.
+    bool onBatchThread() const
+    {
+        return batchThread.load(std::memory_order_relaxed) == std::this_thread::get_id();
+    }
+    // Calls `use` with the view the calling thread reads.
+    template <class F>
+    auto withView(F&& use) const
+    {
+        if (onBatchThread()) {
+            return use(batch->view);
+        }
+        const std::shared_lock<std::shared_mutex> shared(viewMutex);
+        return use(storedView());
+    }
 
     // A setter's write (a removal without a value): held in a batch, else
     // saved at once.
@@ -335,10 +375,17 @@ struct QSettingsManager::Impl
     // Replaces the document (the file's content) and forgets what was
     // read from the old one.
     void setDocument(Ini::Document fresh);
-    // Lays what is deferred over the document for reads.
+    // Lays what is deferred over the document for reads, after `deferred`
+    // changed.
     void overlayDeferred();
-    // What find() worked out per key; cleared whenever the view changes.
-    mutable std::unordered_map<std::string, std::optional<Ini::Value>> readCache;
+    std::optional<Ini::Document> overlayOf(const Ini::Document& base) const;
+    // The cached value of a key in `view`, worked out and cached if needed;
+    // nullptr if the key holds none.
+    static const Ini::Value* lookUp(ReadCache& cache, const Ini::Document& view,
+                                    const std::string& key);
+    // What find() worked out per key of the stored view; cleared whenever
+    // it changes.
+    mutable ReadCache readCache;
     // Reads the file into `document` if it changed since it was last read
     // or saved (always when `force`), and returns the keys whose values
     // changed. Throws SettingsFile::Error, leaving the document as it was,
@@ -376,7 +423,13 @@ struct QSettingsManager::Impl
     std::unique_ptr<QFileSystemWatcher> watcher;
     bool reloadScheduled = false;
 
+    // Held by the writing thread when it changes what other threads read
+    // (document, overlaid, readCache); shared by those threads as they read.
+    mutable std::shared_mutex viewMutex;
+
     std::optional<Batch> batch;
+    // The thread whose batch is open; no thread outside a batch.
+    std::atomic<std::thread::id> batchThread{};
     // Oldest first; a later write of a key takes it out of the earlier ones.
     std::vector<Deferred> deferred;
     // The document with the deferred writes, while there are any.
@@ -402,24 +455,39 @@ QSettingsManager::Impl::Impl(QSettingsManager& self, const QString& path) : self
     }
 }
 
+std::optional<Ini::Document> QSettingsManager::Impl::overlayOf(const Ini::Document& base) const
+{
+    if (deferred.empty()) {
+        return std::nullopt;
+    }
+    Ini::Document view = base;
+    for (const Deferred& kept : deferred) {
+        applyChanges(view, kept.shown);
+    }
+    return view;
+}
+
 void QSettingsManager::Impl::setDocument(Ini::Document fresh)
 {
-    document = std::move(fresh);
-    overlayDeferred();
+    std::optional<Ini::Document> view = overlayOf(fresh);
+    ReadCache forgotten;
+    {
+        const std::unique_lock<std::shared_mutex> exclusive(viewMutex);
+        document = std::move(fresh);
+        overlaid = std::move(view);
+        forgotten.swap(readCache);
+    }
 }
 
 void QSettingsManager::Impl::overlayDeferred()
 {
-    if (deferred.empty()) {
-        overlaid.reset();
-    } else {
-        Ini::Document view = document;
-        for (const Deferred& kept : deferred) {
-            applyChanges(view, kept.shown);
-        }
+    std::optional<Ini::Document> view = overlayOf(document);
+    ReadCache forgotten;
+    {
+        const std::unique_lock<std::shared_mutex> exclusive(viewMutex);
         overlaid = std::move(view);
+        forgotten.swap(readCache);
     }
-    readCache.clear();
 }
 
 QStringList QSettingsManager::Impl::readIfChanged(bool force)
@@ -470,44 +538,58 @@ void QSettingsManager::Impl::notify(const QStringList& changed)
     }
 }
 
-bool QSettingsManager::Impl::find(const std::string& key, Ini::Value* value) const
+const Ini::Value* QSettingsManager::Impl::lookUp(ReadCache& cache, const Ini::Document& view,
+                                                 const std::string& key)
 {
-    // Reads repeat: the key's checks, its normalised form and the unescaped
-    // value are worked out once per key until what the manager reads changes.
-    auto& cache = batch ? batch->cache : readCache;
     auto cached = cache.find(key);
     if (cached == cache.end()) {
         std::optional<Ini::Value> found;
         if (const auto settingsKey = toSettingsKey(key)) {
             Ini::Value stored;
-            if (view().Find(Ini::NormalizedKey(*settingsKey), &stored)) {
+            if (view.Find(Ini::NormalizedKey(*settingsKey), &stored)) {
                 found = std::move(stored);
             }
         }
         cached = cache.emplace(key, std::move(found)).first;
     }
-    if (!cached->second) {
-        return false;
-    }
-    *value = *cached->second;
-    return true;
+    return cached->second ? &*cached->second : nullptr;
 }
 
-std::optional<QString> QSettingsManager::Impl::storedText(const std::string& key,
-                                                          const QString& tag, bool* tagged) const
+template <class F>
+auto QSettingsManager::Impl::read(const std::string& key, F&& use) const
 {
-    Ini::Value value;
-    if (!find(key, &value) || value.kind != Ini::Value::Kind::Text) {
+    // Reads repeat: the key's checks, its normalised form and the unescaped
+    // value are worked out once per key until what the manager reads changes.
+    if (onBatchThread()) {
+        return use(lookUp(batch->cache, batch->view, key));
+    }
+    {
+        // Readers look up at once; only the first read of a key (after a
+        // change) fills the cache, alone.
+        const std::shared_lock<std::shared_mutex> shared(viewMutex);
+        const auto cached = readCache.find(key);
+        if (cached != readCache.end()) {
+            return use(cached->second ? &*cached->second : nullptr);
+        }
+    }
+    const std::unique_lock<std::shared_mutex> exclusive(viewMutex);
+    return use(lookUp(readCache, storedView(), key));
+}
+
+std::optional<QStringRef> QSettingsManager::Impl::storedText(const Ini::Value* value,
+                                                             const QString& tag, bool* tagged)
+{
+    if (!value || value->kind != Ini::Value::Kind::Text) {
         return std::nullopt;
     }
-    *tagged = value.text.startsWith(tag);
+    *tagged = value->text.startsWith(tag);
     if (*tagged) {
-        return value.text.mid(tag.size());
+        return value->text.midRef(tag.size());
     }
-    if (startsWithTag(value.text)) {
+    if (startsWithTag(value->text)) {
         return std::nullopt;  // tagged as another type
     }
-    return value.text;  // plain text, read as the getter's type
+    return QStringRef(&value->text);  // plain text, read as the getter's type
 }
 
 void QSettingsManager::Impl::checkSize(const std::string& key, std::size_t size) const
@@ -680,10 +762,12 @@ void QSettingsManager::Impl::beginBatch(const Ini::Document& base, bool replayin
     batch.emplace();
     batch->view = base;
     batch->replaying = replaying;
+    batchThread.store(std::this_thread::get_id(), std::memory_order_relaxed);
 }
 
 void QSettingsManager::Impl::endBatch()
 {
+    batchThread.store(std::thread::id(), std::memory_order_relaxed);
     batch.reset();
 }
 
@@ -944,63 +1028,77 @@ void QSettingsManager::SetDouble(const std::string& key, double value)
 
 bool QSettingsManager::GetBool(const std::string& key, bool defaultValue) const
 {
-    bool tagged = false;
-    const auto text = impl->storedText(key, boolTag, &tagged);
-    if (!text) {
-        return defaultValue;
-    }
-    if (tagged) {  // the tagged form only ever held these two words
-        return *text == QLatin1String("true")
-                   ? true
-                   : (*text == QLatin1String("false") ? false : defaultValue);
-    }
-    return parseBool(*text).value_or(defaultValue);
+    return impl->read(key, [defaultValue](const Ini::Value* value) {
+        bool tagged = false;
+        const auto text = Impl::storedText(value, boolTag, &tagged);
+        if (!text) {
+            return defaultValue;
+        }
+        if (tagged) {  // the tagged form only ever held these two words
+            return *text == QLatin1String("true")
+                       ? true
+                       : (*text == QLatin1String("false") ? false : defaultValue);
+        }
+        return parseBool(*text).value_or(defaultValue);
+    });
 }
 
 int QSettingsManager::GetInt(const std::string& key, int defaultValue) const
 {
-    bool tagged = false;
-    const auto text = impl->storedText(key, intTag, &tagged);
-    return text ? parseWhole<int>(*text).value_or(defaultValue) : defaultValue;
+    return impl->read(key, [defaultValue](const Ini::Value* value) {
+        bool tagged = false;
+        const auto text = Impl::storedText(value, intTag, &tagged);
+        return text ? parseWhole<int>(*text).value_or(defaultValue) : defaultValue;
+    });
 }
 
 std::string QSettingsManager::GetString(const std::string& key,
                                         const std::string& defaultValue) const
 {
-    Ini::Value value;
-    if (!impl->find(key, &value) || value.kind != Ini::Value::Kind::Text) {
-        return defaultValue;
-    }
-    return parseString(value.text).value_or(defaultValue);
+    return impl->read(key, [&defaultValue](const Ini::Value* value) {
+        if (!value || value->kind != Ini::Value::Kind::Text) {
+            return defaultValue;
+        }
+        return parseString(value->text).value_or(defaultValue);
+    });
 }
 
 std::vector<unsigned char> QSettingsManager::GetBytes(
     const std::string& key, const std::vector<unsigned char>& defaultValue) const
 {
-    Ini::Value value;
-    if (!impl->find(key, &value) || value.kind != Ini::Value::Kind::Bytes) {
-        return defaultValue;
-    }
-    return std::vector<unsigned char>(value.bytes.begin(), value.bytes.end());
+    return impl->read(key, [&defaultValue](const Ini::Value* value) {
+        if (!value || value->kind != Ini::Value::Kind::Bytes) {
+            return defaultValue;
+        }
+        return std::vector<unsigned char>(value->bytes.begin(), value->bytes.end());
+    });
 }
 
 double QSettingsManager::GetDouble(const std::string& key, double defaultValue) const
 {
-    bool tagged = false;
-    const auto text = impl->storedText(key, doubleTag, &tagged);
-    return text ? parseDouble(*text).value_or(defaultValue) : defaultValue;
+    return impl->read(key, [defaultValue](const Ini::Value* value) {
+        bool tagged = false;
+        const auto text = Impl::storedText(value, doubleTag, &tagged);
+        return text ? parseDouble(*text).value_or(defaultValue) : defaultValue;
+    });
 }
 
 bool QSettingsManager::Contains(const std::string& key) const
 {
     const auto settingsKey = toSettingsKey(key);
-    return settingsKey && impl->view().Contains(Ini::NormalizedKey(*settingsKey));
+    if (!settingsKey) {
+        return false;
+    }
+    const QString normalized = Ini::NormalizedKey(*settingsKey);
+    return impl->withView(
+        [&normalized](const Ini::Document& view) { return view.Contains(normalized); });
 }
 
 std::vector<std::string> QSettingsManager::Keys() const
 {
     std::vector<std::string> keys;
-    for (const QString& key : impl->view().Keys()) {
+    const QStringList all = impl->withView([](const Ini::Document& view) { return view.Keys(); });
+    for (const QString& key : all) {
         // An entry without a name ("=x", a hand edit) is kept in the file
         // but cannot be asked for.
         if (!key.isEmpty()) {
