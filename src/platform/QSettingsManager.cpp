@@ -255,54 +255,66 @@ SettingsWriteError::SettingsWriteError(const QString& filePath, const std::strin
 
 SettingsWriteError::~SettingsWriteError() = default;
 
+namespace {
+
+using ReadCache = std::unordered_map<std::string, std::optional<Ini::Value>>;
+
+// Writes not saved yet, made under the file's lock on what is stored
+// then: the updates run again, in order, then the plain writes go to the
+// keys the updates did not write.
+struct Pending
+{
+    std::vector<ISettingsUpdating::Update> updates;
+    Changes plain;
+    // The keys as the caller named them, for messages.
+    std::vector<std::string> keys;
+};
+
+// What an open batch holds. Reads on the batch's thread see `view`.
+struct Batch
+{
+    // Where an inner batch (or an update run within the batch) began,
+    // to go back to when it is abandoned (or throws).
+    struct Mark
+    {
+        Changes held;
+        Changes plain;
+        std::size_t keys;
+        std::size_t updates;
+        QSet<QString> updatedKeys;
+    };
+
+    int depth = 1;
+    // Replaying the pending writes of a save, under the file's lock.
+    bool replaying = false;
+    Ini::Document view;
+    // Every held write, and the part of them made outside updates.
+    Changes held;
+    Changes plain;
+    std::vector<std::string> keys;
+    // The updates run within the batch, to run again when it saves.
+    std::vector<ISettingsUpdating::Update> updates;
+    int updating = 0;
+    QSet<QString> updatedKeys;
+    std::vector<Mark> marks;
+    mutable ReadCache cache;
+
+    Mark mark() const { return Mark{held, plain, keys.size(), updates.size(), updatedKeys}; }
+};
+
+// Writes a batch committed when possible could not save: what reads
+// see of them, and what the next save makes of them.
+struct Deferred
+{
+    Pending pending;
+    Changes shown;
+};
+
+}  // namespace
+
 struct QSettingsManager::Impl
 {
     Impl(QSettingsManager& self, const QString& path);
-
-    using ReadCache = std::unordered_map<std::string, std::optional<Ini::Value>>;
-
-    // Writes not saved yet, made under the file's lock on what is stored
-    // then: the updates run again, in order, then the plain writes go to the
-    // keys the updates did not write.
-    struct Pending
-    {
-        std::vector<Update> updates;
-        Changes plain;
-        // The keys as the caller named them, for messages.
-        std::vector<std::string> keys;
-    };
-
-    // What an open batch holds. Reads on the batch's thread see `view`.
-    struct Batch
-    {
-        // Where an inner batch (or an update run within the batch) began,
-        // to go back to when it is abandoned (or throws).
-        struct Mark
-        {
-            Changes held;
-            Changes plain;
-            std::size_t keys;
-            std::size_t updates;
-            QSet<QString> updatedKeys;
-        };
-
-        int depth = 1;
-        // Replaying the pending writes of a save, under the file's lock.
-        bool replaying = false;
-        Ini::Document view;
-        // Every held write, and the part of them made outside updates.
-        Changes held;
-        Changes plain;
-        std::vector<std::string> keys;
-        // The updates run within the batch, to run again when it saves.
-        std::vector<Update> updates;
-        int updating = 0;
-        QSet<QString> updatedKeys;
-        std::vector<Mark> marks;
-        mutable ReadCache cache;
-
-        Mark mark() const { return Mark{held, plain, keys.size(), updates.size(), updatedKeys}; }
-    };
 
     // The text of a key that holds text, without its type tag if it has
     // `tag`; nullopt for absent keys, values of another form (bytes, lists)
@@ -313,13 +325,6 @@ struct QSettingsManager::Impl
     // and returns what it returns; `use` must not call the manager.
     template <class F>
     auto read(const std::string& key, F&& use) const;
-    // Writes a batch committed when possible could not save: what reads
-    // see of them, and what the next save makes of them.
-    struct Deferred
-    {
-        Pending pending;
-        Changes shown;
-    };
 
     // What reads see outside a batch: the file, and what is deferred. The
     // writing thread reads it as it likes; other threads hold viewMutex.
@@ -1132,7 +1137,7 @@ void QSettingsManager::CommitBatch()
         impl->batch->marks.pop_back();
         return;
     }
-    Impl::Pending pending;
+    Pending pending;
     pending.updates = std::move(impl->batch->updates);
     pending.plain = std::move(impl->batch->plain);
     pending.keys = std::move(impl->batch->keys);
@@ -1148,7 +1153,7 @@ void QSettingsManager::CommitBatchWhenPossible()
         CommitBatch();  // an inner batch saves nothing
         return;
     }
-    Impl::Pending pending;
+    Pending pending;
     pending.updates = std::move(impl->batch->updates);
     pending.plain = std::move(impl->batch->plain);
     pending.keys = std::move(impl->batch->keys);
@@ -1190,7 +1195,7 @@ void QSettingsManager::UpdateStored(const Update& update)
         return;
     }
     if (!impl->batch) {
-        Impl::Pending pending;
+        Pending pending;
         pending.updates.push_back(update);
         impl->save(pending);
         return;
