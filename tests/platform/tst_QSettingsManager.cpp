@@ -266,6 +266,7 @@ private slots:
     void removalIsSavedAndTold_data();
     void removalIsSavedAndTold();
     void removingAnAbsentKeySavesNothing();
+    void abandonedInnerBatchDropsOnlyItsWrites();
     void writesThatCannotBeSavedYetAreKeptAndSavedNext();
     void laterWritesOfADeferredKeyWin_data();
     void laterWritesOfADeferredKeyWin();
@@ -1554,6 +1555,48 @@ void tst_QSettingsManager::removingAnAbsentKeySavesNothing()
     QCOMPARE(manager.GetInt("capture/mode", 0), 1);
     QCOMPARE(log.reports, QStringList());
     QVERIFY_EXCEPTION_THROWN(manager.RemoveStored("//"), std::invalid_argument);
+}
+
+void tst_QSettingsManager::abandonedInnerBatchDropsOnlyItsWrites()
+{
+    QSettingsManager manager(path);
+    manager.SetInt("kept", 1);
+    ChangeLog log(manager);
+    int updateRuns = 0;
+
+    SettingsBatch outer(manager);
+    manager.SetInt("before", 1);
+    manager.SetInt("kept", 2);
+    {
+        SettingsBatch committed(manager);
+        manager.SetInt("committed", 1);
+        committed.Commit();
+    }
+    try {
+        SettingsBatch inner(manager);
+        manager.SetInt("inner", 1);
+        manager.SetInt("kept", 3);
+        manager.RemoveStored("before");
+        manager.UpdateStored([&updateRuns](ISettingsManager& stored) {
+            ++updateRuns;
+            stored.SetInt("updated", 1);
+        });
+        throw std::runtime_error("the caller gave up");
+    } catch (const std::runtime_error&) {
+    }
+    const bool readsWithoutInner = !manager.Contains("inner") && !manager.Contains("updated") &&
+                                   manager.GetInt("kept", 0) == 2 && manager.Contains("before");
+    manager.SetInt("after", 1);
+    outer.Commit();
+
+    QVERIFY(readsWithoutInner);
+    QCOMPARE(updateRuns, 1);  // not run again at the commit
+    const QSettingsManager reread(path);
+    std::vector<std::string> keys = reread.Keys();
+    std::sort(keys.begin(), keys.end());
+    QCOMPARE(keys, (std::vector<std::string>{"after", "before", "committed", "kept"}));
+    QCOMPARE(reread.GetInt("kept", 0), 2);
+    QCOMPARE(log.reports, QStringList({QStringLiteral("after before committed kept")}));
 }
 
 namespace {
