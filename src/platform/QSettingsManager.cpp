@@ -1239,6 +1239,11 @@ void QSettingsManager::RefreshNow()
     }
 }
 
+QString QSettingsManager::LockFilePath(const QString& iniFilePath)
+{
+    return SettingsFile::Lock::PathFor(iniFilePath);
+}
+
 std::chrono::milliseconds QSettingsManager::LockTimeout() const
 {
     return impl->lockTimeout;

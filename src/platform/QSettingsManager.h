@@ -172,6 +172,14 @@ public:
     void RemoveChangeListener(int id) override;
     void RefreshNow() override;
 
+    /// The lock file that every writer of the file at `iniFilePath` takes:
+    /// "<resolved file>.lock", the file's absolute path with every symbolic
+    /// link resolved (also for a file that does not exist yet), so that two
+    /// paths to one file take one lock. For a path without links it is the
+    /// lock QSettings takes. Another program that replaces the file takes
+    /// this lock (a QLockFile) while it does.
+    static QString LockFilePath(const QString& iniFilePath);
+
     /// How long a write waits for a lock held by another live process
     /// (5 seconds unless set).
     std::chrono::milliseconds LockTimeout() const;

@@ -202,14 +202,24 @@ void syncFolder(const QString& folder)
     }
 }
 
+// The target of the symbolic link at `path`; empty if it is none.
+QString linkTarget(const QString& path)
+{
+    QByteArray target(4096, Qt::Uninitialized);
+    const ssize_t length =
+        ::readlink(native(path).constData(), target.data(), size_t(target.size()));
+    if (length <= 0 || length >= target.size()) {
+        return QString();
+    }
+    target.truncate(int(length));
+    return QFile::decodeName(target);
+}
+
 QString writeTarget(const QString& path)
 {
     struct stat info;
     if (::lstat(native(path).constData(), &info) == 0 && S_ISLNK(info.st_mode)) {
-        const QString target = QFileInfo(path).canonicalFilePath();
-        if (!target.isEmpty()) {
-            return target;
-        }
+        return ResolvedPath(path);
     }
     return path;
 }
@@ -245,6 +255,44 @@ Identity Stat(const QString& path)
         return Identity();
     }
     return identityOf(info);
+}
+
+QString ResolvedPath(const QString& path)
+{
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    if (!canonical.isEmpty()) {
+        return canonical;  // the file exists
+    }
+    // Follow the links by hand: the file they end at does not exist (yet).
+    QString current = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    for (int hops = 0; hops < 40; ++hops) {
+        const QString target = linkTarget(current);
+        if (target.isEmpty()) {
+            break;
+        }
+        const QFileInfo link(current);
+        const QString linkFolder = link.absoluteDir().canonicalPath();
+        current = QDir::cleanPath(QDir::isAbsolutePath(target)
+                                      ? target
+                                      : (linkFolder.isEmpty() ? link.absolutePath() : linkFolder) +
+                                            QLatin1Char('/') + target);
+    }
+    // Nothing is at `current`; the nearest folder above it that exists may
+    // itself be reached through links.
+    QString rest = QFileInfo(current).fileName();
+    QString folder = QFileInfo(current).absolutePath();
+    for (;;) {
+        const QString existing = QFileInfo(folder).canonicalFilePath();
+        if (!existing.isEmpty()) {
+            return QDir::cleanPath(existing + QLatin1Char('/') + rest);
+        }
+        const QString parent = QFileInfo(folder).absolutePath();
+        if (parent == folder) {
+            return current;
+        }
+        rest = QFileInfo(folder).fileName() + QLatin1Char('/') + rest;
+        folder = parent;
+    }
 }
 
 Contents Read(const QString& path)
@@ -449,35 +497,84 @@ bool removeUnidentifiedLock(const QString& lockPath)
     return QFile::remove(lockPath);
 }
 
+// Why nothing can be locked at `lockPath`: it is there and not a regular
+// file. Empty if it is a regular file, or nothing.
+QString unusableLockReason(const QString& lockPath)
+{
+    struct stat info;
+    if (::lstat(native(lockPath).constData(), &info) != 0 || S_ISREG(info.st_mode)) {
+        return QString();
+    }
+    QString what;
+    if (S_ISLNK(info.st_mode)) {
+        struct stat target;
+        const bool dangling = ::stat(native(lockPath).constData(), &target) != 0;
+        what = QStringLiteral("a symbolic link to \"%1\"%2")
+                   .arg(linkTarget(lockPath),
+                        dangling ? QStringLiteral(" that does not exist") : QString());
+    } else {
+        what = kindOfFile(info.st_mode);
+    }
+    return QStringLiteral(
+               "the lock path \"%1\" holds %2, not a lock file: nothing can lock the "
+               "file until it is removed")
+        .arg(lockPath, what);
+}
+
+// Why the lock file cannot be created: QLockFile does not tell, so a file of
+// another name is created beside it, which fails for the same reason.
+QString lockCreationFailure(const QString& lockPath)
+{
+    const QString what = QStringLiteral("cannot create the lock file \"%1\"").arg(lockPath);
+    const QString probe =
+        lockPath + QStringLiteral(".probe-%1")
+                       .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
+    const int fd = ::open(native(probe).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        return describe(what, errno);
+    }
+    ::close(fd);
+    ::unlink(native(probe).constData());
+    return what + QStringLiteral(", though a file can be created beside it");
+}
+
 }  // namespace
 
-Lock::Lock(const QString& path, std::chrono::milliseconds timeout)
-    : file(QFileInfo(path).absoluteFilePath() + QStringLiteral(".lock"))
+QString Lock::PathFor(const QString& path)
 {
-    const QString lockPath = QFileInfo(path).absoluteFilePath() + QStringLiteral(".lock");
+    return ResolvedPath(path) + QStringLiteral(".lock");
+}
+
+Lock::Lock(const QString& path, std::chrono::milliseconds timeout)
+    : lockPath(PathFor(path)), file(lockPath)
+{
     // Never by age: a live holder is waited for (up to the timeout), a dead
     // one is recognised by its process id.
     file.setStaleLockTime(0);
     QDir().mkpath(QFileInfo(lockPath).absolutePath());
     QElapsedTimer timer;
     timer.start();
-    for (;;) {
+    for (int attempt = 0;; ++attempt) {
+        // Before QLockFile looks: it would open a FIFO and wait for a writer,
+        // and take a dangling link for a lock that is gone, again and again.
+        const QString unusable = unusableLockReason(lockPath);
+        if (!unusable.isEmpty()) {
+            throw Error{Error::Kind::Io, unusable};
+        }
         if (file.tryLock(0)) {
             return;
         }
         switch (file.error()) {
             case QLockFile::PermissionError:
-                throw Error{Error::Kind::Io,
-                            QStringLiteral("cannot create the lock file \"%1\": no permission")
-                                .arg(lockPath)};
             case QLockFile::UnknownError:
-                throw Error{Error::Kind::Io,
-                            QStringLiteral("cannot create the lock file \"%1\"").arg(lockPath)};
+                throw Error{Error::Kind::Io, lockCreationFailure(lockPath)};
             case QLockFile::NoError:
             case QLockFile::LockFailedError:
                 break;
         }
-        if (removeUnidentifiedLock(lockPath)) {
+        // A lock that went away is tried again at once, a few times; after
+        // that the loop waits like for a held one, so it never spins.
+        if (removeUnidentifiedLock(lockPath) && attempt < 3) {
             continue;
         }
         if (timer.elapsed() >= timeout.count()) {

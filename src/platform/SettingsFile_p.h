@@ -56,6 +56,11 @@ constexpr std::int64_t maxFileBytes = std::int64_t(1) << 30;
 /// The identity of the file at `path` (following symbolic links).
 Identity Stat(const QString& path);
 
+/// The absolute path of the file that `path` names, with every symbolic link
+/// on the way resolved (a link to a file that does not exist yet resolves to
+/// where that file would be), so that two paths to one file resolve alike.
+QString ResolvedPath(const QString& path);
+
 /// Reads the whole file; a missing file (or folder) reads as not existing.
 /// Throws Error: NotRegular without opening the path, Io if it cannot be read.
 Contents Read(const QString& path);
@@ -75,22 +80,30 @@ bool WriteNewFile(const QString& copyPath, const QByteArray& data);
 /// Call it while holding the file's lock.
 void RemoveLeftovers(const QString& path);
 
-/// The lock that serialises writers of one file across processes, the one
-/// QSettings takes too ("<file>.lock"). A lock whose process is gone is
-/// taken over at once, and so is a lock file that holds no process at all
-/// (left empty by a process killed while creating it) once it is a second
-/// old. A lock held by a live process is waited for at most `timeout`, then
-/// Error (Locked) names the holder.
+/// The lock that serialises writers of one file across processes:
+/// "<resolved file>.lock" (see ResolvedPath), so that a symbolic link and its
+/// target, or a relative and an absolute path, take the same lock; for a
+/// path without links it is the one QSettings takes too. A lock whose process
+/// is gone is taken over at once, and so is a lock file that holds no process
+/// at all (left empty by a process killed while creating it) once it is a
+/// second old. A lock held by a live process is waited for at most `timeout`,
+/// then Error (Locked) names the holder. Anything but a regular file at the
+/// lock path (a symbolic link, a folder, a FIFO) is Error (Io) at once, and
+/// so is a lock file that cannot be created; both name the lock path and why.
 class Lock
 {
 public:
     Lock(const QString& path, std::chrono::milliseconds timeout);
     ~Lock();
 
+    /// Where the lock of the file at `path` is kept.
+    static QString PathFor(const QString& path);
+
     Lock(const Lock&) = delete;
     Lock& operator=(const Lock&) = delete;
 
 private:
+    const QString lockPath;
     QLockFile file;
 };
 

@@ -111,7 +111,7 @@ QVariant plainForm(const Value& value)
 
 int holdLock(const QString& ini)
 {
-    QLockFile lock(ini + QStringLiteral(".lock"));
+    QLockFile lock(Tavrel::App::QSettingsManager::LockFilePath(ini));
     if (!lock.tryLock(5000)) {
         std::fprintf(stderr, "cannot lock\n");
         return 1;

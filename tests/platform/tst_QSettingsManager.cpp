@@ -19,6 +19,7 @@
 #include <QThread>
 
 #include <chrono>
+#include <cstring>
 #include <functional>
 
 #include <fcntl.h>
@@ -240,6 +241,9 @@ private slots:
     void pathThatIsNotARegularFileIsRefused_data();
     void pathThatIsNotARegularFileIsRefused();
     void symbolicLinkToAFileIsFollowed();
+    void lockPathHoldingAnythingButALockFileFailsAtOnce_data();
+    void lockPathHoldingAnythingButALockFileFailsAtOnce();
+    void pathsToOneFileShareItsLock();
     void valueTooLargeIsRefused_data();
     void valueTooLargeIsRefused();
     void unreadableFileReadsAsDefaultsAndIsNeverWritten();
@@ -666,6 +670,10 @@ void tst_QSettingsManager::unwritableLocationThrowsNamingFileAndKey()
 
     QVERIFY2(message.contains(unwritable), qPrintable(message));
     QVERIFY2(message.contains(QLatin1String("capture/stream_write_mode")), qPrintable(message));
+    // The lock file cannot be created, for the reason the system gives.
+    QVERIFY2(message.contains(QSettingsManager::LockFilePath(unwritable)) &&
+                 message.contains(QString::fromLocal8Bit(std::strerror(ENOTDIR))),
+             qPrintable(message));
     QVERIFY2(!manager.Contains("capture/stream_write_mode"), "the unsaved value is visible");
     QVERIFY(readsAsDefault(manager, type, "capture/stream_write_mode"));
 }
@@ -869,7 +877,7 @@ void tst_QSettingsManager::fullTmpfsThrowsAndKeepsTheFile()
 void tst_QSettingsManager::emptyLockLeftByKilledWriterIsTakenOver()
 {
     // A writer killed between creating the lock file and filling it in.
-    writeFile(path + QStringLiteral(".lock"), QByteArray());
+    writeFile(QSettingsManager::LockFilePath(path), QByteArray());
     QSettingsManager manager(path);
 
     QElapsedTimer timer;
@@ -878,7 +886,7 @@ void tst_QSettingsManager::emptyLockLeftByKilledWriterIsTakenOver()
 
     QVERIFY2(timer.elapsed() < 2000, qPrintable(QString::number(timer.elapsed())));
     QCOMPARE(QSettingsManager(path).GetInt("capture/mode", 0), 1);
-    QVERIFY(!QFile::exists(path + QStringLiteral(".lock")));
+    QVERIFY(!QFile::exists(QSettingsManager::LockFilePath(path)));
 }
 
 void tst_QSettingsManager::lockOfLiveProcessIsWaitedForThenNamed()
@@ -910,7 +918,7 @@ void tst_QSettingsManager::lockOfKilledProcessIsTakenOverAtOnce()
     QVERIFY(holder.waitForReadyRead(10000));
     holder.kill();
     QVERIFY(holder.waitForFinished());
-    QVERIFY(QFile::exists(path + QStringLiteral(".lock")));
+    QVERIFY(QFile::exists(QSettingsManager::LockFilePath(path)));
 
     QElapsedTimer timer;
     timer.start();
@@ -995,6 +1003,84 @@ void tst_QSettingsManager::symbolicLinkToAFileIsFollowed()
     const QSettingsManager reread(target);
     QCOMPARE(reread.GetInt("kept", 0), 1);
     QCOMPARE(reread.GetInt("capture/mode", 0), 2);
+}
+
+void tst_QSettingsManager::lockPathHoldingAnythingButALockFileFailsAtOnce_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("dangling symbolic link") << "dangling"
+                                            << "that does not exist";
+    QTest::newRow("symbolic link to a file") << "link"
+                                             << "a symbolic link to";
+    QTest::newRow("folder") << "folder"
+                            << "a folder";
+    QTest::newRow("FIFO") << "fifo"
+                          << "a FIFO";
+}
+
+void tst_QSettingsManager::lockPathHoldingAnythingButALockFileFailsAtOnce()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, expected);
+    QSettingsManager manager(path);
+    manager.SetInt("capture/mode", 1);
+    const QByteArray before = readFile(path);
+    const QString lock = QSettingsManager::LockFilePath(path);
+    const QByteArray native = QFile::encodeName(lock);
+    if (kind == QLatin1String("dangling")) {
+        QVERIFY(QFile::link(dir->filePath(QStringLiteral("nowhere")), lock));
+    } else if (kind == QLatin1String("link")) {
+        writeFile(dir->filePath(QStringLiteral("other")), "");
+        QVERIFY(QFile::link(dir->filePath(QStringLiteral("other")), lock));
+    } else if (kind == QLatin1String("folder")) {
+        QVERIFY(QDir().mkpath(lock));
+    } else {
+        QCOMPARE(::mkfifo(native.constData(), 0600), 0);
+    }
+    struct stat atLock;
+    QCOMPARE(::lstat(native.constData(), &atLock), 0);
+
+    QElapsedTimer timer;
+    timer.start();
+    const QString message = writeErrorOf([&] { manager.SetInt("capture/mode", 2); });
+    const qint64 waited = timer.elapsed();
+
+    QVERIFY2(message.contains(lock) && message.contains(expected) &&
+                 message.contains(QLatin1String("capture/mode")),
+             qPrintable(message));
+    // The lock timeout is 5 s; nothing at the lock path will become a lock.
+    QVERIFY2(waited < 2000, qPrintable(QString::number(waited)));
+    QCOMPARE(readFile(path), before);
+    QCOMPARE(manager.GetInt("capture/mode", 0), 1);
+    struct stat after;
+    QCOMPARE(::lstat(native.constData(), &after), 0);
+    QCOMPARE(after.st_ino, atLock.st_ino);
+}
+
+void tst_QSettingsManager::pathsToOneFileShareItsLock()
+{
+    const QString real = dir->filePath(QStringLiteral("real/settings.ini"));
+    QVERIFY(QDir().mkpath(dir->filePath(QStringLiteral("real"))));
+    QVERIFY(QFile::link(real, path));
+    QVERIFY(
+        QFile::link(dir->filePath(QStringLiteral("real")), dir->filePath(QStringLiteral("alias"))));
+    const QString expected =
+        QFileInfo(dir->path()).canonicalFilePath() + QStringLiteral("/real/settings.ini.lock");
+
+    // Before the file exists, and after.
+    for (int round = 0; round < 2; ++round) {
+        QCOMPARE(QSettingsManager::LockFilePath(real), expected);
+        QCOMPARE(QSettingsManager::LockFilePath(path), expected);
+        QCOMPARE(
+            QSettingsManager::LockFilePath(dir->filePath(QStringLiteral("alias/settings.ini"))),
+            expected);
+        QCOMPARE(QSettingsManager::LockFilePath(
+                     dir->filePath(QStringLiteral("real/../real/./settings.ini"))),
+                 expected);
+        QSettingsManager(path).SetInt("capture/mode", 1);
+    }
+    QVERIFY(QFileInfo(path).isSymLink());
 }
 
 void tst_QSettingsManager::valueTooLargeIsRefused_data()

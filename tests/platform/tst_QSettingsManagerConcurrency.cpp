@@ -38,10 +38,11 @@ public:
         }
     }
 
-    void Start(const QStringList& arguments)
+    void Start(const QStringList& arguments, const QString& workingFolder = QString())
     {
         children.push_back(std::make_unique<QProcess>());
         children.back()->setProcessChannelMode(QProcess::MergedChannels);
+        children.back()->setWorkingDirectory(workingFolder);
         children.back()->start(QStringLiteral(CHILD_PATH), arguments + QStringList{goFile});
     }
 
@@ -175,6 +176,7 @@ private slots:
 
     void updatesOfTwoProcessesAtOnceLoseNone();
     void readersBesideAWriterReadOnlyWrittenValues();
+    void writersThroughDifferentPathsToOneFileLoseNone();
 
 private:
     std::unique_ptr<QTemporaryDir> dir;
@@ -289,6 +291,38 @@ void tst_QSettingsManagerConcurrency::readersBesideAWriterReadOnlyWrittenValues(
     QCOMPARE(manager.GetInt("child/counter", 0), rounds);
     QCOMPARE(QSettingsManager(path).GetInt("w/plain", 0), rounds);
     QVERIFY(told > 0);
+}
+
+void tst_QSettingsManagerConcurrency::writersThroughDifferentPathsToOneFileLoseNone()
+{
+    // Each save reads the file and writes it whole: two writers that took
+    // different locks would each write over what the other just saved.
+    constexpr int perProcess = 200;
+    const QString real = dir->filePath(QStringLiteral("real.ini"));
+    QVERIFY(QFile::link(real, path));
+    Children children(dir->filePath(QStringLiteral("go")));
+    const QString count = QString::number(perProcess);
+    children.Start({QStringLiteral("keys"), path, QStringLiteral("link/k"), count});
+    children.Start({QStringLiteral("keys"), real, QStringLiteral("real/k"), count});
+    children.Start(
+        {QStringLiteral("keys"), QStringLiteral("real.ini"), QStringLiteral("relative/k"), count},
+        dir->path());
+
+    const QString problems = children.Run();
+
+    QVERIFY2(problems.isEmpty(), qPrintable(problems));
+    QVERIFY(QFileInfo(path).isSymLink());
+    const QSettingsManager reread(real);
+    QStringList lost;
+    for (const char* prefix : {"link/k", "real/k", "relative/k"}) {
+        for (int i = 0; i < perProcess; ++i) {
+            const std::string key = prefix + std::to_string(i);
+            if (reread.GetInt(key, -1) != i) {
+                lost << QString::fromStdString(key);
+            }
+        }
+    }
+    QVERIFY2(lost.isEmpty(), qPrintable(lost.join(QLatin1Char(' '))));
 }
 
 QTEST_GUILESS_MAIN(tst_QSettingsManagerConcurrency)
