@@ -421,6 +421,9 @@ struct QSettingsManager::Impl
 
     // Watching the file for other processes' changes, once someone listens.
     void startWatching();
+    // Watches the file's folder and the file, or while the folder does not
+    // exist yet, the nearest folder above it that does.
+    void updateWatches();
     void scheduleReload();
     void reload();
     std::map<int, Listener> listeners;
@@ -677,14 +680,45 @@ void QSettingsManager::Impl::startWatching()
                      [this] { scheduleReload(); });
     QObject::connect(watcher.get(), &QFileSystemWatcher::directoryChanged, watcher.get(),
                      [this] { scheduleReload(); });
-    // The folder shows a file replaced by a rename, deleted or created; the
-    // file itself shows writes in place.
-    const QString folder = QFileInfo(path).absolutePath();
-    if (QFileInfo(folder).isDir()) {
-        watcher->addPath(folder);
+    updateWatches();
+}
+
+void QSettingsManager::Impl::updateWatches()
+{
+    if (!watcher) {
+        return;
     }
-    if (QFileInfo(path).isFile()) {
-        watcher->addPath(path);
+    // The folder shows a file replaced by a rename, deleted or created; the
+    // file itself shows writes in place. On a fresh account the folder (and
+    // folders above it) may not exist yet: the nearest one that does shows
+    // the next one down being created, and the watch moves down to it.
+    const QString folder = QFileInfo(path).absolutePath();
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        QString nearest = folder;
+        while (!QFileInfo(nearest).isDir()) {
+            const QString parent = QFileInfo(nearest).absolutePath();
+            if (parent == nearest) {
+                break;
+            }
+            nearest = parent;
+        }
+        QStringList others = watcher->directories();
+        others.removeAll(nearest);
+        if (!others.isEmpty()) {
+            watcher->removePaths(others);
+        }
+        if (!watcher->directories().contains(nearest) && QFileInfo(nearest).isDir()) {
+            if (!watcher->addPath(nearest)) {
+                break;  // not to be watched (no permission): nothing to wait for
+            }
+            // A folder further down may have been created before the watch
+            // began, unseen: look again.
+            continue;
+        }
+        break;
+    }
+    if (QFileInfo(path).isFile() && !watcher->files().contains(path)) {
+        watcher->addPath(path);  // a replaced file is a new one to watch
     }
 }
 
@@ -704,9 +738,7 @@ void QSettingsManager::Impl::scheduleReload()
 
 void QSettingsManager::Impl::reload()
 {
-    if (watcher && QFileInfo(path).isFile() && !watcher->files().contains(path)) {
-        watcher->addPath(path);  // a replaced file is a new one to watch
-    }
+    updateWatches();
     QStringList changed;
     try {
         changed = readIfChanged(false);

@@ -261,6 +261,8 @@ private slots:
     void fileEditedInPlaceOrDeletedAndCreatedAgainIsSeen();
     void ownWritesAreReportedOnceStored();
     void changesMergedByASaveAreReported();
+    void fileCreatedInFoldersThatDidNotExistIsSeen_data();
+    void fileCreatedInFoldersThatDidNotExistIsSeen();
 
     void updateWorksOnWhatIsStoredNow();
     void updateThatThrowsKeepsNothing();
@@ -1424,6 +1426,35 @@ void tst_QSettingsManager::changesMergedByASaveAreReported()
     QCOMPARE(watching.GetInt("capture/other", 0), 2);
     QTest::qWait(200);
     QCOMPARE(log.reports.size(), 1);
+}
+
+void tst_QSettingsManager::fileCreatedInFoldersThatDidNotExistIsSeen_data()
+{
+    QTest::addColumn<bool>("stepByStep");
+    QTest::newRow("folders and file at once") << false;
+    QTest::newRow("one folder after the other") << true;
+}
+
+void tst_QSettingsManager::fileCreatedInFoldersThatDidNotExistIsSeen()
+{
+    QFETCH(bool, stepByStep);
+    const QString fresh = dir->filePath(QStringLiteral("a/b/settings.ini"));
+    QSettingsManager watching(fresh);
+    ChangeLog log(watching);
+
+    if (stepByStep) {
+        QVERIFY(QDir(dir->path()).mkdir(QStringLiteral("a")));
+        QTest::qWait(200);
+        QVERIFY(QDir(dir->filePath(QStringLiteral("a"))).mkdir(QStringLiteral("b")));
+        QTest::qWait(200);
+    }
+    QSettingsManager(fresh).SetInt("capture/mode", 2);  // as another process
+
+    QTRY_COMPARE_WITH_TIMEOUT(log.reports, QStringList({QStringLiteral("capture/mode")}), 2000);
+    QCOMPARE(watching.GetInt("capture/mode", 0), 2);
+    // From now on the file itself is watched, as always.
+    QSettingsManager(fresh).SetInt("capture/mode", 3);
+    QTRY_COMPARE_WITH_TIMEOUT(watching.GetInt("capture/mode", 0), 3, 1000);
 }
 
 namespace {
