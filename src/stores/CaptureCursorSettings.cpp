@@ -2,6 +2,7 @@
 
 #include "core/Pointers.h"
 #include "platform/Application.h"
+#include "platform/SettingsBatch.h"
 #include "stores/SettingTable_p.h"
 #include "stores/SettingsWrapper.h"
 #include "stores/StoreWatch_p.h"
@@ -99,16 +100,23 @@ struct CaptureCursorSettings::Impl
     }
 
     // Sound files the user deleted since the last run would otherwise stay
-    // offered forever. The store is still being built, so nobody can be
-    // listening yet and no signal is sent.
+    // offered forever. The store is still being built, so it is not
+    // listening yet and sends no signal. Building a store must not fail: a
+    // list that cannot be saved now is saved with the next save that
+    // succeeds.
     void ReloadCustomClickDownSoundList()
     {
         QStringList sounds = customClickDownSoundList.get();
-        sounds.erase(
-            std::remove_if(sounds.begin(), sounds.end(),
-                           [](const QString& fileName) { return !QFile::exists(fileName); }),
-            sounds.end());
-        customClickDownSoundList.set(sounds);
+        const auto gone = std::remove_if(sounds.begin(), sounds.end(), [](const QString& fileName) {
+            return !QFile::exists(fileName);
+        });
+        if (gone == sounds.end()) {
+            return;
+        }
+        sounds.erase(gone, sounds.end());
+        App::WriteWhenPossible(*settingsManager.get(), [&](App::ISettingsManager&) {
+            customClickDownSoundList.set(sounds);
+        });
     }
 
     NotNull<std::shared_ptr<App::ISettingsManager>> settingsManager;
