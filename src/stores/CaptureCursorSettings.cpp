@@ -5,6 +5,7 @@
 #include "platform/SettingsBatch.h"
 #include "stores/SettingTable_p.h"
 #include "stores/SettingsWrapper.h"
+#include "stores/StoreAccess_p.h"
 #include "stores/StoreWatch_p.h"
 
 #include <QFile>
@@ -164,6 +165,12 @@ CaptureCursorSettings::CaptureCursorSettings() : QObject(nullptr), impl(std::mak
 }
 
 CaptureCursorSettings::~CaptureCursorSettings() = default;
+
+std::shared_ptr<App::ISettingsManager> Internal::StoreAccess::SettingsManager(
+    const CaptureCursorSettings& store)
+{
+    return store.impl->settingsManager.get();
+}
 
 bool CaptureCursorSettings::IsCursorEnabled() const
 {

@@ -6,6 +6,7 @@
 #include "platform/SettingsBatch.h"
 #include "stores/SettingTable_p.h"
 #include "stores/SettingsWrapper.h"
+#include "stores/StoreAccess_p.h"
 #include "stores/StoreWatch_p.h"
 
 namespace Tavrel {
@@ -86,6 +87,12 @@ CaptureKeyboardSettings::CaptureKeyboardSettings()
 }
 
 CaptureKeyboardSettings::~CaptureKeyboardSettings() = default;
+
+std::shared_ptr<App::ISettingsManager> Internal::StoreAccess::SettingsManager(
+    const CaptureKeyboardSettings& store)
+{
+    return store.impl->settingsManager.get();
+}
 
 TypeRecordKeystrokes CaptureKeyboardSettings::GetTypeRecordKeystrokes()
 {

@@ -6,6 +6,7 @@
 #include "platform/SettingsBatch.h"
 #include "stores/SettingTable_p.h"
 #include "stores/SettingsWrapper.h"
+#include "stores/StoreAccess_p.h"
 
 namespace Tavrel {
 namespace Lumora {
@@ -127,6 +128,12 @@ struct CaptureVideoSettings::Impl
 CaptureVideoSettings::CaptureVideoSettings() : impl(std::make_unique<Impl>()) {}
 
 CaptureVideoSettings::~CaptureVideoSettings() = default;
+
+std::shared_ptr<App::ISettingsManager> Internal::StoreAccess::SettingsManager(
+    const CaptureVideoSettings& store)
+{
+    return store.impl->settingsManager.get();
+}
 
 VideoCodecId CaptureVideoSettings::GetVideoCodecId() const
 {

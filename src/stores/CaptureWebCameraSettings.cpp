@@ -4,6 +4,7 @@
 #include "platform/Application.h"
 #include "stores/SettingTable_p.h"
 #include "stores/SettingsWrapper.h"
+#include "stores/StoreAccess_p.h"
 #include "stores/StoreWatch_p.h"
 
 namespace Tavrel {
@@ -93,6 +94,12 @@ CaptureWebCameraSettings::CaptureWebCameraSettings()
 }
 
 CaptureWebCameraSettings::~CaptureWebCameraSettings() = default;
+
+std::shared_ptr<App::ISettingsManager> Internal::StoreAccess::SettingsManager(
+    const CaptureWebCameraSettings& store)
+{
+    return store.impl->settingsManager.get();
+}
 
 std::string CaptureWebCameraSettings::GetWebCameraUid() const
 {
