@@ -1,6 +1,7 @@
 #include "controller/CaptureSettingsController.h"
 
 #include "core/Pointers.h"
+#include "platform/ISettingsBatching.h"
 #include "platform/QSettingsManager.h"
 #include "platform/QtUtils.h"
 #include "platform/SettingsBatch.h"
@@ -62,7 +63,11 @@ float percentToVolume(int percent)
 
 void checkColor(const char* field, const std::string& key, const QColor& color)
 {
-    // The very check the cursor store's setter makes (and throws on).
+    // Only an extended-RGB colour can hold components the store refuses;
+    // for those, the very check the cursor store's setter makes.
+    if (color.spec() != QColor::ExtendedRgb) {
+        return;
+    }
     try {
         App::Detail::EncodeStoredColor(key, color);
     } catch (const std::invalid_argument&) {
@@ -104,15 +109,18 @@ struct CaptureSettingsController::Impl
     std::shared_ptr<CaptureVideoSettings> Video() const { return video.get(); }
     std::shared_ptr<CaptureWebCameraSettings> WebCamera() const { return webCamera.get(); }
 
-    // The settings managers SyncFrom writes to: those of the stores it
-    // writes, each once, in the order of the writes. The stores keep the
-    // manager they were built with, so this never changes.
-    std::vector<std::shared_ptr<App::ISettingsManager>> written{};
-    // The smallest value size any of them holds; SIZE_MAX where none limits it.
+    // The settings managers SyncFrom writes to that can hold writes and
+    // save them together: those of the stores it writes, each once, in the
+    // order of the writes (a manager that cannot hold writes saves each one
+    // as it comes and needs no batch). The stores keep the manager they were
+    // built with, so this never changes.
+    std::vector<std::shared_ptr<App::ISettingsManager>> batching{};
+    // The largest value any of them holds; SIZE_MAX where none limits it.
     std::size_t valueLimit = std::numeric_limits<std::size_t>::max();
 
     void FindWrittenManagers()
     {
+        std::vector<std::shared_ptr<App::ISettingsManager>> written;
         for (const auto& manager : {Internal::StoreAccess::SettingsManager(*video.get()),
                                     Internal::StoreAccess::SettingsManager(*keyboard.get()),
                                     Internal::StoreAccess::SettingsManager(*cursor.get()),
@@ -121,6 +129,9 @@ struct CaptureSettingsController::Impl
                 continue;
             }
             written.push_back(manager);
+            if (dynamic_cast<const App::ISettingsBatching*>(manager.get())) {
+                batching.push_back(manager);
+            }
             if (dynamic_cast<const App::QSettingsManager*>(manager.get())) {
                 valueLimit = std::min(valueLimit, App::QSettingsManager::MaxValueBytes);
             }
@@ -242,8 +253,8 @@ void CaptureSettingsController::SyncFrom(const CaptureSettings& settings)
     // so a save that fails signals nothing.
     impl->CheckWritable(settings);
     std::vector<std::unique_ptr<App::SettingsBatch>> batches;
-    batches.reserve(impl->written.size());
-    for (const auto& manager : impl->written) {
+    batches.reserve(impl->batching.size());
+    for (const auto& manager : impl->batching) {
         batches.push_back(std::make_unique<App::SettingsBatch>(*manager));
     }
     impl->Video()->SetUserCaptureSelectedArea(settings.area.rect);
