@@ -78,7 +78,7 @@ const Row rows[] = {
     {"SyncFrom over the memory manager", "BM_SyncFromMemory", "BM_SyncFromMemoryFloorDirectWrites",
      "the same writes made directly", 2.0, false},
     {"SyncFrom over QSettingsManager", "BM_SyncFromQSettingsManager/real_time",
-     "BM_SyncFromFloorQSettings/real_time", "QSettings: the same keys, one sync()", 0, false},
+     "BM_SyncFromFloorQSettings/real_time", "QSettings: the same keys, one sync()", 1.2, false},
     {"restore a preset list of 100, per preset", "BM_PresetListRestore/100",
      "BM_PresetListRestoreFloorQDataStream/100", "QDataStream reading the same QVariantMaps", 0.35,
      true},

@@ -1,7 +1,8 @@
 #include "controller/CaptureSettingsController.h"
 
 #include "core/Pointers.h"
-#include "platform/Application.h"
+#include "platform/ISettingsBatching.h"
+#include "platform/QSettingsManager.h"
 #include "platform/QtUtils.h"
 #include "platform/SettingsBatch.h"
 #include "platform/SettingsManager.h"
@@ -12,10 +13,18 @@
 #include "stores/CaptureKeyboardSettings.h"
 #include "stores/CaptureVideoSettings.h"
 #include "stores/CaptureWebCameraSettings.h"
+#include "stores/SettingsWrapper.h"
+#include "stores/StoreAccess_p.h"
 
+#include <boost/throw_exception.hpp>
+
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <limits>
-#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
 
 namespace Tavrel {
 namespace Lumora {
@@ -46,6 +55,36 @@ float percentToVolume(int percent)
     return static_cast<float>(percent) / 100.0f;
 }
 
+[[noreturn]] void refuseField(const char* field, const std::string& reason)
+{
+    BOOST_THROW_EXCEPTION(std::invalid_argument(std::string("Cannot write the capture settings: ") +
+                                                field + " " + reason + "; nothing was written"));
+}
+
+void checkColor(const char* field, const std::string& key, const QColor& color)
+{
+    // Only an extended-RGB colour can hold components the store refuses;
+    // for those, the very check the cursor store's setter makes.
+    if (color.spec() != QColor::ExtendedRgb) {
+        return;
+    }
+    try {
+        App::Detail::EncodeStoredColor(key, color);
+    } catch (const std::invalid_argument&) {
+        refuseField(field,
+                    "has colour components that are not finite numbers, which the cursor "
+                    "store does not store (they would read back as its default)");
+    }
+}
+
+void checkSize(const char* field, std::size_t bytes, std::size_t limit)
+{
+    if (bytes > limit) {
+        refuseField(field, "is " + std::to_string(bytes) + " bytes long, more than the " +
+                               std::to_string(limit) + " bytes the settings file holds per value");
+    }
+}
+
 }  // namespace
 
 ICaptureSettingsController::~ICaptureSettingsController() = default;
@@ -69,6 +108,53 @@ struct CaptureSettingsController::Impl
     std::shared_ptr<CaptureKeyboardSettings> Keyboard() const { return keyboard.get(); }
     std::shared_ptr<CaptureVideoSettings> Video() const { return video.get(); }
     std::shared_ptr<CaptureWebCameraSettings> WebCamera() const { return webCamera.get(); }
+
+    // The settings managers SyncFrom writes to that can hold writes and
+    // save them together: those of the stores it writes, each once, in the
+    // order of the writes (a manager that cannot hold writes saves each one
+    // as it comes and needs no batch). The stores keep the manager they were
+    // built with, so this never changes.
+    std::vector<std::shared_ptr<App::ISettingsManager>> batching{};
+    // The largest value any of them holds; SIZE_MAX where none limits it.
+    std::size_t valueLimit = std::numeric_limits<std::size_t>::max();
+
+    void FindWrittenManagers()
+    {
+        std::vector<std::shared_ptr<App::ISettingsManager>> written;
+        for (const auto& manager : {Internal::StoreAccess::SettingsManager(*video.get()),
+                                    Internal::StoreAccess::SettingsManager(*keyboard.get()),
+                                    Internal::StoreAccess::SettingsManager(*cursor.get()),
+                                    Internal::StoreAccess::SettingsManager(*webCamera.get())}) {
+            if (std::find(written.begin(), written.end(), manager) != written.end()) {
+                continue;
+            }
+            written.push_back(manager);
+            if (dynamic_cast<const App::ISettingsBatching*>(manager.get())) {
+                batching.push_back(manager);
+            }
+            if (dynamic_cast<const App::QSettingsManager*>(manager.get())) {
+                valueLimit = std::min(valueLimit, App::QSettingsManager::MaxValueBytes);
+            }
+        }
+    }
+
+    // Throws std::invalid_argument, naming the field and the reason, for the
+    // first value of \a settings that one of the setters SyncFrom calls
+    // would throw on, so that nothing is written when anything would fail.
+    void CheckWritable(const CaptureSettings& settings) const
+    {
+        checkColor("effects.highlightCursorColor", "highlight_cursor_color",
+                   settings.effects.highlightCursorColor);
+        checkColor("effects.highlightClicksColorLeft", "highlight_clicks_color_left",
+                   settings.effects.highlightClicksColorLeft);
+        checkColor("effects.highlightClicksColorRight", "highlight_clicks_color_right",
+                   settings.effects.highlightClicksColorRight);
+        // A string is stored as its UTF-16 stream form, a length and two
+        // bytes per unit; a device id as its bytes.
+        checkSize("effects.customClickDownSound",
+                  4 + 2 * std::size_t(settings.effects.customClickDownSound.size()), valueLimit);
+        checkSize("webCamera.deviceUid", settings.webCamera.deviceUid.size(), valueLimit);
+    }
 };
 
 CaptureSettingsController::CaptureSettingsController(
@@ -81,6 +167,7 @@ CaptureSettingsController::CaptureSettingsController(
     const std::shared_ptr<CapturePresetManager>& presetManager)
     : impl(new Impl{audio, cursor, general, keyboard, video, webCamera, presetManager})
 {
+    impl->FindWrittenManagers();
 }
 
 CaptureSettingsController::~CaptureSettingsController() = default;
@@ -158,12 +245,17 @@ CaptureSettings CaptureSettingsController::CreateCaptureSettings() const
 
 void CaptureSettingsController::SyncFrom(const CaptureSettings& settings)
 {
-    // One save for the whole snapshot where the settings manager can hold
-    // writes: every field lands, or none does and the batch throws.
-    const std::shared_ptr<App::ISettingsManager> manager = App::GetSettingsManager();
-    std::optional<App::SettingsBatch> batch;
-    if (manager) {
-        batch.emplace(*manager);
+    // All or nothing: a value a store would refuse throws before anything is
+    // written, and where the settings manager can hold writes the whole
+    // snapshot is one save on the manager the stores write to (not on
+    // whatever manager is bound now): every field lands, or none does and
+    // the batch throws. The stores signal what changed once it is stored,
+    // so a save that fails signals nothing.
+    impl->CheckWritable(settings);
+    std::vector<std::unique_ptr<App::SettingsBatch>> batches;
+    batches.reserve(impl->batching.size());
+    for (const auto& manager : impl->batching) {
+        batches.push_back(std::make_unique<App::SettingsBatch>(*manager));
     }
     impl->Video()->SetUserCaptureSelectedArea(settings.area.rect);
     impl->Video()->SetVideoCodecId(settings.video.codecId);
@@ -190,7 +282,7 @@ void CaptureSettingsController::SyncFrom(const CaptureSettings& settings)
     impl->WebCamera()->SetCameraPosition(settings.webCamera.cameraPosition);
     impl->WebCamera()->SetResultPiPSize(settings.webCamera.PiPProcentSize);
     impl->WebCamera()->SetOutputFrameSize(settings.webCamera.captureResolution);
-    if (batch) {
+    for (const auto& batch : batches) {
         batch->Commit();
     }
 }

@@ -42,6 +42,15 @@ public:
     CaptureSettings CreateCaptureSettings() const override;
     /// Not written back: the mode, the scale factor, the audio record and
     /// the series. The click volume goes back to percent, truncated.
+    ///
+    /// All or nothing. The whole snapshot is checked first: a value a store
+    /// would refuse (a colour with components that are not finite numbers)
+    /// throws std::invalid_argument naming the field ("effects.
+    /// highlightCursorColor") and the reason, and nothing is written. Where
+    /// the settings manager the stores were built with can hold writes, the
+    /// snapshot is saved at once; if that save fails the manager's error
+    /// (SettingsWriteError for the file-backed manager) passes through, the
+    /// stores read as before, and no store signals anything.
     void SyncFrom(const CaptureSettings& settings) override;
 
 private:

@@ -2,8 +2,10 @@
 
 #include "core/Pointers.h"
 #include "platform/Application.h"
+#include "platform/SettingsBatch.h"
 #include "stores/SettingTable_p.h"
 #include "stores/SettingsWrapper.h"
+#include "stores/StoreAccess_p.h"
 #include "stores/StoreWatch_p.h"
 
 #include <QFile>
@@ -99,16 +101,23 @@ struct CaptureCursorSettings::Impl
     }
 
     // Sound files the user deleted since the last run would otherwise stay
-    // offered forever. The store is still being built, so nobody can be
-    // listening yet and no signal is sent.
+    // offered forever. The store is still being built, so it is not
+    // listening yet and sends no signal. Building a store must not fail: a
+    // list that cannot be saved now is saved with the next save that
+    // succeeds.
     void ReloadCustomClickDownSoundList()
     {
         QStringList sounds = customClickDownSoundList.get();
-        sounds.erase(
-            std::remove_if(sounds.begin(), sounds.end(),
-                           [](const QString& fileName) { return !QFile::exists(fileName); }),
-            sounds.end());
-        customClickDownSoundList.set(sounds);
+        const auto gone = std::remove_if(sounds.begin(), sounds.end(), [](const QString& fileName) {
+            return !QFile::exists(fileName);
+        });
+        if (gone == sounds.end()) {
+            return;
+        }
+        sounds.erase(gone, sounds.end());
+        App::WriteWhenPossible(*settingsManager.get(), [&](App::ISettingsManager&) {
+            customClickDownSoundList.set(sounds);
+        });
     }
 
     NotNull<std::shared_ptr<App::ISettingsManager>> settingsManager;
@@ -128,7 +137,9 @@ struct CaptureCursorSettings::Impl
 
 CaptureCursorSettings::CaptureCursorSettings() : QObject(nullptr), impl(std::make_unique<Impl>())
 {
-    // Values another process stores are signalled as the setters would.
+    // Where the manager offers watching, every stored change of a value is
+    // signalled from here as its setter stands for, this process's own
+    // writes included; elsewhere the setters signal their own writes.
     const Table table;
     auto& watch = impl->watch = std::make_unique<Internal::StoreWatch>(impl->settingsManager.get());
     watch->On(table.showCursor.key, [this] { emit CursorEnabledChanged(IsCursorEnabled()); });
@@ -155,6 +166,12 @@ CaptureCursorSettings::CaptureCursorSettings() : QObject(nullptr), impl(std::mak
 
 CaptureCursorSettings::~CaptureCursorSettings() = default;
 
+std::shared_ptr<App::ISettingsManager> Internal::StoreAccess::SettingsManager(
+    const CaptureCursorSettings& store)
+{
+    return store.impl->settingsManager.get();
+}
+
 bool CaptureCursorSettings::IsCursorEnabled() const
 {
     return impl->showCursor.get();
@@ -162,9 +179,8 @@ bool CaptureCursorSettings::IsCursorEnabled() const
 
 void CaptureCursorSettings::SetCursorEnabled(bool enabled)
 {
-    if (impl->showCursor.set(enabled)) {
-        emit CursorEnabledChanged(enabled);
-    }
+    impl->watch->AfterWrite(impl->showCursor.set(enabled),
+                            [&] { emit CursorEnabledChanged(enabled); });
 }
 
 bool CaptureCursorSettings::IsCursorHighlightEnabled() const
@@ -174,9 +190,8 @@ bool CaptureCursorSettings::IsCursorHighlightEnabled() const
 
 void CaptureCursorSettings::SetCursorHighlightEnabled(bool enabled)
 {
-    if (impl->highlightCursor.set(enabled)) {
-        emit CursorHighlightEnabledChanged(enabled);
-    }
+    impl->watch->AfterWrite(impl->highlightCursor.set(enabled),
+                            [&] { emit CursorHighlightEnabledChanged(enabled); });
 }
 
 int CaptureCursorSettings::GetCursorHighlightSize() const
@@ -186,9 +201,8 @@ int CaptureCursorSettings::GetCursorHighlightSize() const
 
 void CaptureCursorSettings::SetCursorHighlightSize(int size)
 {
-    if (impl->highlightCursorSize.set(size)) {
-        emit CursorHighlightSizeChanged(size);
-    }
+    impl->watch->AfterWrite(impl->highlightCursorSize.set(size),
+                            [&] { emit CursorHighlightSizeChanged(size); });
 }
 
 QColor CaptureCursorSettings::GetCursorHighlightColor() const
@@ -198,9 +212,8 @@ QColor CaptureCursorSettings::GetCursorHighlightColor() const
 
 void CaptureCursorSettings::SetCursorHighlightColor(const QColor& color)
 {
-    if (impl->highlightCursorColor.set(color)) {
-        emit CursorHighlightColorChanged(color);
-    }
+    impl->watch->AfterWrite(impl->highlightCursorColor.set(color),
+                            [&] { emit CursorHighlightColorChanged(color); });
 }
 
 bool CaptureCursorSettings::IsClicksHighlightEnabled() const
@@ -210,9 +223,8 @@ bool CaptureCursorSettings::IsClicksHighlightEnabled() const
 
 void CaptureCursorSettings::SetClicksHighlightEnabled(bool enabled)
 {
-    if (impl->highlightClicks.set(enabled)) {
-        emit ClicksHighlightEnabledChanged(enabled);
-    }
+    impl->watch->AfterWrite(impl->highlightClicks.set(enabled),
+                            [&] { emit ClicksHighlightEnabledChanged(enabled); });
 }
 
 QColor CaptureCursorSettings::GetLeftClicksHighlightColor() const
@@ -222,9 +234,8 @@ QColor CaptureCursorSettings::GetLeftClicksHighlightColor() const
 
 void CaptureCursorSettings::SetLeftClicksHighlightColor(const QColor& color)
 {
-    if (impl->highlightClicksColorLeft.set(color)) {
-        emit LeftClicksHighlightColorChanged(color);
-    }
+    impl->watch->AfterWrite(impl->highlightClicksColorLeft.set(color),
+                            [&] { emit LeftClicksHighlightColorChanged(color); });
 }
 
 QColor CaptureCursorSettings::GetRightClicksHighlightColor() const
@@ -234,9 +245,8 @@ QColor CaptureCursorSettings::GetRightClicksHighlightColor() const
 
 void CaptureCursorSettings::SetRightClicksHighlightColor(const QColor& color)
 {
-    if (impl->highlightClicksColorRight.set(color)) {
-        emit RightClicksHighlightColorChanged(color);
-    }
+    impl->watch->AfterWrite(impl->highlightClicksColorRight.set(color),
+                            [&] { emit RightClicksHighlightColorChanged(color); });
 }
 
 bool CaptureCursorSettings::IsUseClickSoundsEnabled() const
@@ -246,9 +256,8 @@ bool CaptureCursorSettings::IsUseClickSoundsEnabled() const
 
 void CaptureCursorSettings::SetUseClickSounds(bool enabled)
 {
-    if (impl->useClickSounds.set(enabled)) {
-        emit UseClickSoundsChanged(enabled);
-    }
+    impl->watch->AfterWrite(impl->useClickSounds.set(enabled),
+                            [&] { emit UseClickSoundsChanged(enabled); });
 }
 
 QString CaptureCursorSettings::GetCustomClickDownSound() const
@@ -258,9 +267,8 @@ QString CaptureCursorSettings::GetCustomClickDownSound() const
 
 void CaptureCursorSettings::SetCustomClickDownSound(const QString& fileName)
 {
-    if (impl->customClickDownSound.set(fileName)) {
-        emit CustomClickDownSoundChanged(fileName);
-    }
+    impl->watch->AfterWrite(impl->customClickDownSound.set(fileName),
+                            [&] { emit CustomClickDownSoundChanged(fileName); });
 }
 
 QStringList CaptureCursorSettings::GetCustomClickDownSoundList() const
@@ -270,9 +278,8 @@ QStringList CaptureCursorSettings::GetCustomClickDownSoundList() const
 
 void CaptureCursorSettings::SetCustomClickDownSoundList(const QStringList& sounds)
 {
-    if (impl->customClickDownSoundList.set(sounds)) {
-        emit CustomClickDownSoundListChanged(sounds);
-    }
+    impl->watch->AfterWrite(impl->customClickDownSoundList.set(sounds),
+                            [&] { emit CustomClickDownSoundListChanged(sounds); });
 }
 
 int CaptureCursorSettings::GetVolumeClick() const
@@ -282,9 +289,8 @@ int CaptureCursorSettings::GetVolumeClick() const
 
 void CaptureCursorSettings::SetVolumeClick(int volume)
 {
-    if (impl->volumeSoundClick.set(volume)) {
-        emit VolumeClickChanged(volume);
-    }
+    impl->watch->AfterWrite(impl->volumeSoundClick.set(volume),
+                            [&] { emit VolumeClickChanged(volume); });
 }
 
 void CaptureCursorSettings::ResetCursorEffectsSettingsToDefaults()

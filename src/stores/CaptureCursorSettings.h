@@ -12,6 +12,10 @@
 namespace Tavrel {
 namespace Lumora {
 
+namespace Internal {
+struct StoreAccess;
+}  // namespace Internal
+
 /// The cursor and click effects of a capture: whether the cursor is
 /// recorded, its highlight, the highlight of clicks and the click sounds.
 /// Reads and writes go straight to the application's settings manager; every
@@ -83,6 +87,7 @@ signals:
     void VolumeClickChanged(int volume);
 
 private:
+    friend struct Internal::StoreAccess;
     struct Impl;
     std::unique_ptr<Impl> impl;
 };

@@ -3,8 +3,10 @@
 #include "core/Pointers.h"
 #include "platform/Application.h"
 #include "platform/CaptureUtils.h"
+#include "platform/SettingsBatch.h"
 #include "stores/SettingTable_p.h"
 #include "stores/SettingsWrapper.h"
+#include "stores/StoreAccess_p.h"
 #include "stores/StoreWatch_p.h"
 
 namespace Tavrel {
@@ -68,17 +70,29 @@ struct CaptureKeyboardSettings::Impl
 CaptureKeyboardSettings::CaptureKeyboardSettings()
     : QObject(nullptr), impl(std::make_unique<Impl>())
 {
-    // A mode another process stores is signalled as the setter would; while
-    // the permission is withheld the mode reads as disabled either way.
+    // Where the manager offers watching, every stored change of the mode is
+    // signalled from here, this process's own writes included. The mode is
+    // read as stored, without carrying the older key over: a handler runs
+    // while a save is being told and does not write. While the permission is
+    // withheld every mode reads as disabled, so only a change to disabled is
+    // announced, as the setter does.
     impl->watch = std::make_unique<Internal::StoreWatch>(impl->settingsManager.get());
     impl->watch->On(Table().typeRecordKeystrokes.key, [this] {
-        if (IsAccessibilityEventsAccessGranted()) {
-            emit TypeRecordKeystrokesChanged(GetTypeRecordKeystrokes());
+        const auto stored = static_cast<TypeRecordKeystrokes>(impl->typeRecordKeystrokes.get());
+        if (stored == TypeRecordKeystrokes::CAPTURE_DISABLED ||
+            IsAccessibilityEventsAccessGranted()) {
+            emit TypeRecordKeystrokesChanged(stored);
         }
     });
 }
 
 CaptureKeyboardSettings::~CaptureKeyboardSettings() = default;
+
+std::shared_ptr<App::ISettingsManager> Internal::StoreAccess::SettingsManager(
+    const CaptureKeyboardSettings& store)
+{
+    return store.impl->settingsManager.get();
+}
 
 TypeRecordKeystrokes CaptureKeyboardSettings::GetTypeRecordKeystrokes()
 {
@@ -90,16 +104,25 @@ TypeRecordKeystrokes CaptureKeyboardSettings::GetTypeRecordKeystrokes()
 
     if (impl->recordKeystrokes.get()) {
         // Asked again rather than remembered: the system may withdraw it at any time.
-        if (IsAccessibilityEventsAccessGranted()) {
-            const auto all = TypeRecordKeystrokes::CAPTURE_ALL_KEYSTROKES;
-            if (impl->typeRecordKeystrokes.set(static_cast<int>(all))) {
-                emit TypeRecordKeystrokesChanged(all);
-            }
-        } else {
+        const bool granted = IsAccessibilityEventsAccessGranted();
+        if (!granted) {
             RequestAccessibilityEventsAccess(AccessibilityType::INPUT_EVENTS);
         }
-        // Cleared either way, so that the older choice is carried over once.
-        impl->recordKeystrokes.set(false);
+        // A reader must not fail: what cannot be saved now is saved with the
+        // next save that succeeds, and the mode reads as carried over.
+        const auto all = TypeRecordKeystrokes::CAPTURE_ALL_KEYSTROKES;
+        bool wrote = false;
+        App::WriteWhenPossible(*impl->settingsManager.get(), [&](App::ISettingsManager&) {
+            if (granted) {
+                wrote = impl->typeRecordKeystrokes.set(static_cast<int>(all));
+            }
+            // Cleared either way, so that the older choice is carried over once.
+            impl->recordKeystrokes.set(false);
+        });
+        impl->watch->AfterWrite(wrote, [&] { emit TypeRecordKeystrokesChanged(all); });
+        if (granted) {
+            return all;
+        }
     }
 
     return static_cast<TypeRecordKeystrokes>(impl->typeRecordKeystrokes.get());
@@ -113,9 +136,8 @@ void CaptureKeyboardSettings::SetTypeRecordKeystrokes(TypeRecordKeystrokes type)
         RequestAccessibilityEventsAccess(AccessibilityType::INPUT_EVENTS);
         return;
     }
-    if (impl->typeRecordKeystrokes.set(static_cast<int>(type))) {
-        emit TypeRecordKeystrokesChanged(type);
-    }
+    impl->watch->AfterWrite(impl->typeRecordKeystrokes.set(static_cast<int>(type)),
+                            [&] { emit TypeRecordKeystrokesChanged(type); });
 }
 
 bool CaptureKeyboardSettings::IsRecordKeystrokesEnabled()

@@ -10,6 +10,10 @@
 namespace Tavrel {
 namespace Lumora {
 
+namespace Internal {
+struct StoreAccess;
+}  // namespace Internal
+
 /// How keystrokes are recorded during a capture. Recording needs the
 /// operating system's permission to observe input events: without it the
 /// mode reads as CAPTURE_DISABLED (the stored mode is kept for when the
@@ -41,6 +45,7 @@ signals:
     void TypeRecordKeystrokesChanged(Tavrel::Lumora::TypeRecordKeystrokes type);
 
 private:
+    friend struct Internal::StoreAccess;
     struct Impl;
     std::unique_ptr<Impl> impl;
 };

@@ -3,8 +3,10 @@
 #include "core/Pointers.h"
 #include "platform/Application.h"
 #include "platform/CaptureUtils.h"
+#include "platform/SettingsBatch.h"
 #include "stores/SettingTable_p.h"
 #include "stores/SettingsWrapper.h"
+#include "stores/StoreAccess_p.h"
 
 namespace Tavrel {
 namespace Lumora {
@@ -127,6 +129,12 @@ CaptureVideoSettings::CaptureVideoSettings() : impl(std::make_unique<Impl>()) {}
 
 CaptureVideoSettings::~CaptureVideoSettings() = default;
 
+std::shared_ptr<App::ISettingsManager> Internal::StoreAccess::SettingsManager(
+    const CaptureVideoSettings& store)
+{
+    return store.impl->settingsManager.get();
+}
+
 VideoCodecId CaptureVideoSettings::GetVideoCodecId() const
 {
     return static_cast<VideoCodecId>(impl->videoCodecId.get());
@@ -173,8 +181,13 @@ VideoCaptureMethod CaptureVideoSettings::GetVideoCaptureMethod()
     // neither read nor cleared.
     if (impl->videoCaptureMethod.get() == static_cast<int>(VideoCaptureMethod::DEFAULT) &&
         impl->useDirectXForCapturing.get()) {
-        impl->videoCaptureMethod.set(static_cast<int>(VideoCaptureMethod::DIRECTX));
-        impl->useDirectXForCapturing.set(false);
+        // A reader must not fail: what cannot be saved now is saved with the
+        // next save that succeeds, and the method reads as carried over.
+        App::WriteWhenPossible(*impl->settingsManager.get(), [this](App::ISettingsManager&) {
+            impl->videoCaptureMethod.set(static_cast<int>(VideoCaptureMethod::DIRECTX));
+            impl->useDirectXForCapturing.set(false);
+        });
+        return VideoCaptureMethod::DIRECTX;
     }
     return static_cast<VideoCaptureMethod>(impl->videoCaptureMethod.get());
 }

@@ -15,6 +15,10 @@
 namespace Tavrel {
 namespace Lumora {
 
+namespace Internal {
+struct StoreAccess;
+}  // namespace Internal
+
 /// The video choices of a capture (codec, frame rate, frame size, capture
 /// method), the area the user selected, the last desktop screens, the chosen
 /// capture device and two switches. Reads and writes go straight to the
@@ -79,6 +83,7 @@ public:
     void SetCaptureDeviceType(DeviceTypeId type);
 
 private:
+    friend struct Internal::StoreAccess;
     struct Impl;
     std::unique_ptr<Impl> impl;
 };

@@ -4,6 +4,7 @@
 #include "platform/Application.h"
 #include "stores/SettingTable_p.h"
 #include "stores/SettingsWrapper.h"
+#include "stores/StoreAccess_p.h"
 #include "stores/StoreWatch_p.h"
 
 namespace Tavrel {
@@ -81,7 +82,9 @@ struct CaptureWebCameraSettings::Impl
 CaptureWebCameraSettings::CaptureWebCameraSettings()
     : QObject(nullptr), impl(std::make_unique<Impl>())
 {
-    // Values another process stores are signalled as the setters would.
+    // Where the manager offers watching, every stored change of the camera
+    // and of the on/off state is signalled from here, this process's own
+    // writes included; elsewhere the setters signal their own writes.
     const Table table;
     impl->watch = std::make_unique<Internal::StoreWatch>(impl->settingsManager.get());
     impl->watch->On(table.webCameraDeviceUid.key,
@@ -92,6 +95,12 @@ CaptureWebCameraSettings::CaptureWebCameraSettings()
 
 CaptureWebCameraSettings::~CaptureWebCameraSettings() = default;
 
+std::shared_ptr<App::ISettingsManager> Internal::StoreAccess::SettingsManager(
+    const CaptureWebCameraSettings& store)
+{
+    return store.impl->settingsManager.get();
+}
+
 std::string CaptureWebCameraSettings::GetWebCameraUid() const
 {
     return impl->webCameraDeviceUid.get();
@@ -99,9 +108,8 @@ std::string CaptureWebCameraSettings::GetWebCameraUid() const
 
 void CaptureWebCameraSettings::SetWebCameraUid(const std::string& uid)
 {
-    if (impl->webCameraDeviceUid.set(uid)) {
-        emit CurrentDeviceChanged(uid);
-    }
+    impl->watch->AfterWrite(impl->webCameraDeviceUid.set(uid),
+                            [&] { emit CurrentDeviceChanged(uid); });
 }
 
 double CaptureWebCameraSettings::GetFrameRate() const
@@ -151,9 +159,8 @@ bool CaptureWebCameraSettings::IsWebCameraEnabled() const
 
 void CaptureWebCameraSettings::SetWebCameraEnabled(bool enabled)
 {
-    if (impl->webCameraEnabled.set(enabled)) {
-        emit WebCameraStateChanged(enabled);
-    }
+    impl->watch->AfterWrite(impl->webCameraEnabled.set(enabled),
+                            [&] { emit WebCameraStateChanged(enabled); });
 }
 
 }  // namespace Lumora

@@ -13,6 +13,10 @@
 namespace Tavrel {
 namespace Lumora {
 
+namespace Internal {
+struct StoreAccess;
+}  // namespace Internal
+
 /// The web-camera overlay of a capture: whether it is on, which camera, its
 /// frame rate and output size, and where and how large the picture-in-picture
 /// window is. Reads and writes go straight to the application's settings
@@ -58,6 +62,7 @@ signals:
     void WebCameraStateChanged(bool enabled);
 
 private:
+    friend struct Internal::StoreAccess;
     struct Impl;
     std::unique_ptr<Impl> impl;
 };

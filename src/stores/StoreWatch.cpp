@@ -3,6 +3,10 @@
 #include "platform/ISettingsWatching.h"
 #include "platform/SettingsManager.h"
 
+#include <QtGlobal>
+
+#include <exception>
+
 namespace Tavrel {
 namespace Lumora {
 namespace Internal {
@@ -36,7 +40,18 @@ void StoreWatch::Changed(const std::vector<std::string>& keys) const
             continue;
         }
         for (const auto& notify : found->second) {
-            notify();
+            // A handler only reads and emits, but a slot connected to its
+            // signal may throw. That must neither keep the other handlers
+            // from running nor reach the writer that saved, or Qt's event
+            // loop when the change is another process's.
+            try {
+                notify();
+            } catch (const std::exception& error) {
+                qWarning("Announcing the stored setting \"%s\" failed: %s", key.c_str(),
+                         error.what());
+            } catch (...) {
+                qWarning("Announcing the stored setting \"%s\" failed", key.c_str());
+            }
         }
     }
 }

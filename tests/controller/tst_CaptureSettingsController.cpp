@@ -10,6 +10,7 @@
 #include "stores/CaptureWebCameraSettings.h"
 
 #include "RecordingSettingsManager.h"
+#include "SignalRecorder.h"
 
 #include <QtTest>
 
@@ -338,6 +339,50 @@ private slots:
         QVERIFY(!manager->writtenKeys().contains("type_record_keystrokes"));
         QCOMPARE(controller->CreateCaptureSettings().effects.typeRecordKeystrokes,
                  TypeRecordKeystrokes::CAPTURE_DISABLED);
+    }
+
+    void syncFrom_valueAStoreRefuses_namesItsFieldAndWritesNothing_data()
+    {
+        const double inf = std::numeric_limits<double>::infinity();
+        const double nan = std::numeric_limits<double>::quiet_NaN();
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QColor>("color");
+        QTest::newRow("infinite highlight")
+            << "effects.highlightCursorColor" << QColor::fromRgbF(inf, 0, 0);
+        QTest::newRow("NaN left click")
+            << "effects.highlightClicksColorLeft" << QColor::fromRgbF(1.5, nan, 0);
+        QTest::newRow("infinite right click")
+            << "effects.highlightClicksColorRight" << QColor::fromRgbF(0, 0, -inf);
+    }
+
+    void syncFrom_valueAStoreRefuses_namesItsFieldAndWritesNothing()
+    {
+        QFETCH(QString, field);
+        QFETCH(QColor, color);
+        CaptureSettings s = editedSnapshot();
+        if (field.endsWith(QLatin1String("CursorColor"))) {
+            s.effects.highlightCursorColor = color;
+        } else if (field.endsWith(QLatin1String("Left"))) {
+            s.effects.highlightClicksColorLeft = color;
+        } else {
+            s.effects.highlightClicksColorRight = color;
+        }
+        LumoraTest::SignalRecorder cursorSignals(cursor.get());
+        LumoraTest::SignalRecorder cameraSignals(webCamera.get());
+        LumoraTest::SignalRecorder keyboardSignals(keyboard.get());
+
+        try {
+            controller->SyncFrom(s);
+            QFAIL("no std::invalid_argument");
+        } catch (const std::invalid_argument& error) {
+            const QString message = QString::fromUtf8(error.what());
+            QVERIFY2(message.contains(field), error.what());
+            QVERIFY2(message.contains(QLatin1String("not finite")), error.what());
+        }
+
+        QCOMPARE(manager->writtenKeys(), QStringList());
+        QCOMPARE(cursorSignals.fired() + cameraSignals.fired() + keyboardSignals.fired(),
+                 QStringList());
     }
 
     void syncFrom_emitsTheStoresSignalsBeforeReturning()
