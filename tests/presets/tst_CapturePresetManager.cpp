@@ -27,6 +27,7 @@ namespace {
 const std::string movieKey = "movie_capture_presets";
 const std::string imageKey = "image_capture_presets";
 const std::string scrollPositionKey = "image_capture_presets_scroll_position";
+const std::string scrollDigestKey = "image_capture_presets_scroll_position_digest";
 
 const QStringList movieNames{"Repeat last recording", "Fullscreen recording", "Record region"};
 const QStringList imageNames{"Repeat last capture", "Fullscreen screenshot", "Region screenshot",
@@ -245,7 +246,8 @@ private slots:
 
         QCOMPARE(settings->writtenKeys(),
                  QStringList({"movie_capture_presets", "image_capture_presets",
-                              "image_capture_presets_scroll_position"}));
+                              "image_capture_presets_scroll_position",
+                              "image_capture_presets_scroll_position_digest"}));
         QCOMPARE(settings->GetInt(scrollPositionKey, -2), 3);
         const PresetList storedList = stored(mode == CaptureMode::MOVIE ? movieKey : imageKey);
         const PresetList list = manager.GetAllCapturePresets(mode);
@@ -307,8 +309,11 @@ private slots:
 
         manager.reset();
 
+        // The names stored at the first start were the ids; the IMAGE list's
+        // digest follows its bytes.
         QCOMPARE(settings->writtenKeys(),
-                 QStringList({"movie_capture_presets", "image_capture_presets"}));
+                 QStringList({"movie_capture_presets", "image_capture_presets",
+                              "image_capture_presets_scroll_position_digest"}));
         QCOMPARE(namesOf(stored(movieKey)), movieNames + QStringList{mine->name});
         QCOMPARE(namesOf(stored(imageKey)), imageNames);
     }
@@ -441,6 +446,7 @@ private slots:
         QStringList written{QString::fromStdString(otherKey)};
         if (otherMode == CaptureMode::IMAGE) {
             written.append(QString::fromStdString(scrollPositionKey));
+            written.append(QString::fromStdString(scrollDigestKey));
         }
         QCOMPARE(settings->writtenKeys(), written);
         QCOMPARE(stored(otherKey).size(), otherNames.size());
@@ -794,6 +800,10 @@ private slots:
         if (operation == Remove && mode == CaptureMode::IMAGE && position == 3) {
             // The list no longer holds the scroll preset.
             keys.append(QString::fromStdString(scrollPositionKey));
+        }
+        if (mode == CaptureMode::IMAGE && !keys.isEmpty()) {
+            // The digest of the list the scroll position describes.
+            keys.append(QString::fromStdString(scrollDigestKey));
         }
         QCOMPARE(settings->writtenKeys(), keys);
         QCOMPARE(keysAtSignal, keys);
