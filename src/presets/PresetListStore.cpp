@@ -52,23 +52,32 @@ void Write(App::ISettingsManager& manager, const std::string& key, const StoredV
     std::visit(Writer{manager, key}, value);
 }
 
-/// The copies kept of \a listKey's values, oldest first: by the UTC time in
-/// their names, then by the number added to a time already taken.
+std::string CopyPrefix(const std::string& listKey)
+{
+    return listKey + CapturePresetStorage::UnreadableCopyInfix();
+}
+
+/// How old a kept copy is: the UTC time in its name, then the number added
+/// to a time already taken (1 for none).
+std::pair<std::string, long> AgeOf(const std::string& copy, const std::string& prefix)
+{
+    const std::string suffix = copy.substr(prefix.size());
+    const std::size_t dash = suffix.find('-');
+    const long n = dash == std::string::npos ? 1 : std::strtol(&suffix[dash + 1], nullptr, 10);
+    return std::make_pair(suffix.substr(0, dash), n);
+}
+
+/// The copies kept of \a listKey's values, oldest first.
 std::vector<std::string> KeptCopies(const std::vector<std::string>& keys,
                                     const std::string& listKey)
 {
-    const std::string prefix = listKey + CapturePresetStorage::UnreadableCopyInfix();
-    const auto age = [&prefix](const std::string& copy) {
-        const std::string suffix = copy.substr(prefix.size());
-        const std::size_t dash = suffix.find('-');
-        const long n = dash == std::string::npos ? 1 : std::strtol(&suffix[dash + 1], nullptr, 10);
-        return std::make_pair(suffix.substr(0, dash), n);
-    };
+    const std::string prefix = CopyPrefix(listKey);
     std::vector<std::string> copies;
     std::copy_if(keys.begin(), keys.end(), std::back_inserter(copies),
                  [&prefix](const std::string& key) { return key.rfind(prefix, 0) == 0; });
-    std::sort(copies.begin(), copies.end(),
-              [&age](const std::string& a, const std::string& b) { return age(a) < age(b); });
+    std::sort(copies.begin(), copies.end(), [&prefix](const std::string& a, const std::string& b) {
+        return AgeOf(a, prefix) < AgeOf(b, prefix);
+    });
     return copies;
 }
 
@@ -82,17 +91,22 @@ bool IsTaken(const App::ISettingsManager& manager, const std::vector<std::string
 }
 
 /// A key for a new copy: the list's key, the infix and the UTC time, with
-/// "-2", "-3", ... where that is taken; an existing copy is never written
-/// over.
+/// "-2", "-3", ... where copies of that second are kept already, numbered
+/// after the newest of them so that the new copy is the newest. An existing
+/// copy is never written over.
 std::string FreeCopyKey(const App::ISettingsManager& manager, const std::vector<std::string>& keys,
-                        const std::string& listKey)
+                        const std::vector<std::string>& copies, const std::string& listKey)
 {
-    const std::string base = listKey + CapturePresetStorage::UnreadableCopyInfix() +
-                             QDateTime::currentDateTimeUtc()
-                                 .toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"))
-                                 .toStdString();
-    for (int n = 1; n <= maxCopiesPerSecond; ++n) {
-        const std::string key = n == 1 ? base : base + "-" + std::to_string(n);
+    const std::string prefix = CopyPrefix(listKey);
+    const std::string stamp = QDateTime::currentDateTimeUtc()
+                                  .toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"))
+                                  .toStdString();
+    long first = 1;
+    if (!copies.empty() && AgeOf(copies.back(), prefix).first == stamp) {
+        first = AgeOf(copies.back(), prefix).second + 1;
+    }
+    for (long n = first; n <= maxCopiesPerSecond; ++n) {
+        const std::string key = prefix + stamp + (n == 1 ? "" : "-" + std::to_string(n));
         if (!IsTaken(manager, keys, key)) {
             return key;
         }
@@ -112,7 +126,7 @@ void KeepCopy(App::ISettingsManager& manager, const std::string& listKey, const 
             return;
         }
     }
-    const std::string copy = FreeCopyKey(manager, keys, listKey);
+    const std::string copy = FreeCopyKey(manager, keys, copies, listKey);
     Write(manager, copy, value);
     plan.keptCopies.push_back(copy);
     // The new copy stays, whatever the clock made of its name.

@@ -744,6 +744,185 @@ private slots:
                  damagedStored ? damaged : Bytes());
     }
 
+    // A store the settings manager refuses leaves the list, the stored
+    // bytes and the signals as they were, and the same call once the fault
+    // has cleared stores it.
+    void failedStore_changesNothingAndTheCallRepeatedLaterStores_data()
+    {
+        QTest::addColumn<Operation>("operation");
+        QTest::addColumn<CaptureMode>("mode");
+        QTest::addColumn<int>("position");  // of the preset operated on; -1: a new user preset
+
+        QTest::newRow("add movie preset") << Add << CaptureMode::MOVIE << -1;
+        QTest::newRow("add image preset") << Add << CaptureMode::IMAGE << -1;
+        QTest::newRow("remove movie user preset") << Remove << CaptureMode::MOVIE << 3;
+        QTest::newRow("remove image scroll preset") << Remove << CaptureMode::IMAGE << 3;
+        QTest::newRow("mark movie fullscreen") << Mark << CaptureMode::MOVIE << 1;
+        QTest::newRow("mark image user preset") << Mark << CaptureMode::IMAGE << 4;
+    }
+
+    void failedStore_changesNothingAndTheCallRepeatedLaterStores()
+    {
+        QFETCH(Operation, operation);
+        QFETCH(CaptureMode, mode);
+        QFETCH(int, position);
+        const auto failing = std::make_shared<FailingSettingsManager>();
+        QVERIFY(Tavrel::App::SetSettingsManager(failing));
+        CapturePresetManager manager;
+        manager.AddCapturePreset(userPreset("user", mode));
+        const PresetPtr preset =
+            position < 0 ? userPreset("new", mode) : manager.GetAllCapturePresets(mode)[position];
+        const std::string key = mode == CaptureMode::MOVIE ? movieKey : imageKey;
+        const PresetList before = manager.GetAllCapturePresets(mode);
+        const Bytes contentsBefore = Converter()(before);
+        const Bytes storedBefore = failing->MemorySettingsManager::GetBytes(key, {});
+        const int positionBefore = failing->MemorySettingsManager::GetInt(scrollPositionKey, -2);
+        QSignalSpy changed(&manager, &CapturePresetManager::Changed);
+        failing->failing = true;
+
+        QVERIFY_EXCEPTION_THROWN(apply(manager, operation, preset), std::runtime_error);
+
+        QCOMPARE(manager.GetAllCapturePresets(mode), before);
+        QVERIFY(Converter()(before) == contentsBefore);
+        QVERIFY(failing->MemorySettingsManager::GetBytes(key, {}) == storedBefore);
+        QCOMPARE(failing->MemorySettingsManager::GetInt(scrollPositionKey, -2), positionBefore);
+        QCOMPARE(changed.count(), 0);
+
+        failing->failing = false;
+        apply(manager, operation, preset);
+
+        QCOMPARE(changed.count(), 1);
+        const PresetList after = manager.GetAllCapturePresets(mode);
+        QVERIFY(failing->MemorySettingsManager::GetBytes(key, {}) == Converter()(after));
+        switch (operation) {
+            case Add:
+                QCOMPARE(after, before + PresetList{preset});
+                break;
+            case Remove:
+                QVERIFY(!after.contains(preset));
+                QCOMPARE(after.size(), before.size() - 1);
+                break;
+            case Mark:
+                QCOMPARE(after, before);
+                QVERIFY(after[0]->settings == preset->settings);
+                QCOMPARE(after[0]->modifiers, preset->modifiers | CapturePreset::MANUAL);
+                break;
+        }
+    }
+
+    // Copies of values that could not be read whole are kept at most ten
+    // per list key, the oldest dropped first, and a value is kept once: not
+    // again where a kept copy holds it already.
+    void keptCopies_areBoundedAndNeverRepeated_data()
+    {
+        QTest::addColumn<QString>("held");      // what the list key holds
+        QTest::addColumn<int>("earlier");       // copies kept before, each of another value
+        QTest::addColumn<bool>("alreadyKept");  // the last of them holds what is stored now
+        QTest::addColumn<int>("copies");        // copies kept afterwards
+        QTest::addColumn<bool>("oldestDropped");
+
+        // clang-format off
+        // a new copy                                                        held          earlier kept   copies dropped
+        QTest::newRow("damaged list, none kept before") << "damaged list" << 0  << false << 1  << false;
+        QTest::newRow("damaged list, nine kept before") << "damaged list" << 9  << false << 10 << false;
+        QTest::newRow("damaged list, ten kept before")  << "damaged list" << 10 << false << 10 << true;
+        QTest::newRow("text, ten kept before")          << "text"         << 10 << false << 10 << true;
+        QTest::newRow("number, none kept before")       << "number"       << 0  << false << 1  << false;
+        // no new copy
+        QTest::newRow("damaged list kept already")      << "damaged list" << 3  << true  << 3  << false;
+        QTest::newRow("text kept already, ten kept")    << "text"         << 10 << true  << 10 << false;
+        QTest::newRow("number kept already")            << "number"       << 1  << true  << 1  << false;
+        // clang-format on
+    }
+
+    void keptCopies_areBoundedAndNeverRepeated()
+    {
+        QFETCH(QString, held);
+        QFETCH(int, earlier);
+        QFETCH(bool, alreadyKept);
+        QFETCH(int, copies);
+        QFETCH(bool, oldestDropped);
+        Tavrel::App::MemorySettingsManager& memory = *settings;
+        const Bytes damaged = toBytes(damagedList(movieKey, CaptureMode::MOVIE));
+        const auto keep = [&](const std::string& key) {
+            if (held == "damaged list") {
+                memory.SetBytes(key, damaged);
+            } else if (held == "text") {
+                memory.SetString(key, "my notes");
+            } else {
+                memory.SetInt(key, 42);
+            }
+        };
+        const std::string prefix = movieKey + ".unreadable-";
+        for (int i = 0; i < earlier; ++i) {
+            const std::string key =
+                prefix +
+                QStringLiteral("20200101T0000%1Z").arg(i, 2, 10, QLatin1Char('0')).toStdString();
+            if (alreadyKept && i == earlier - 1) {
+                keep(key);
+            } else {
+                memory.SetBytes(key, Bytes{'o', static_cast<unsigned char>(i)});
+            }
+        }
+        keep(movieKey);
+
+        {
+            CapturePresetManager manager;
+            manager.AddCapturePreset(userPreset("mine", CaptureMode::MOVIE));
+        }
+
+        QStringList kept;
+        int holdingIt = 0;
+        for (const std::string& key : memory.StoredKeys()) {
+            if (key.rfind(prefix, 0) == 0) {
+                kept.append(QString::fromStdString(key));
+                const bool holds = held == "damaged list" ? memory.GetBytes(key, {}) == damaged
+                                   : held == "text"       ? memory.GetString(key, "") == "my notes"
+                                                          : memory.GetInt(key, 0) == 42;
+                holdingIt += holds ? 1 : 0;
+            }
+        }
+        QCOMPARE(kept.size(), copies);
+        QCOMPARE(holdingIt, 1);
+        if (earlier > 0) {
+            QCOMPARE(kept.contains(QString::fromStdString(prefix) + "20200101T000000Z"),
+                     !oldestDropped);
+        }
+        QCOMPARE(namesOf(stored(movieKey)).last(), QStringLiteral("mine"));
+    }
+
+    // A writer that stores the list damaged again and again, differently
+    // each time: the copies kept are those of the last ten times, also
+    // when they share their second and are told apart by a number.
+    void keptCopies_ofManyDamagedListsAreTheLastTen()
+    {
+        CapturePresetManager manager;
+        QList<Bytes> damaged;
+        for (int round = 0; round < 30; ++round) {
+            PresetList list = manager.GetAllCapturePresets(CaptureMode::MOVIE).mid(0, 3);
+            list.append(userPreset(QStringLiteral("round %1").arg(round), CaptureMode::MOVIE));
+            Bytes bytes = Converter()(list);
+            bytes.resize(bytes.size() - 3);  // the last preset cut short
+            damaged.append(bytes);
+            settings->MemorySettingsManager::SetBytes(movieKey, bytes);
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("could not be read whole"));
+            manager.AddCapturePreset(
+                userPreset(QStringLiteral("mine %1").arg(round), CaptureMode::MOVIE));
+        }
+
+        QList<Bytes> kept;
+        for (const std::string& key : settings->StoredKeys()) {
+            if (key.rfind(movieKey + ".unreadable-", 0) == 0) {
+                kept.append(settings->MemorySettingsManager::GetBytes(key, {}));
+            }
+        }
+        QCOMPARE(kept.size(), 10);
+        for (const Bytes& bytes : damaged.mid(20)) {
+            QVERIFY(kept.contains(bytes));
+        }
+        QCOMPARE(manager.GetAllCapturePresets(CaptureMode::MOVIE).size(), 3 + 30);
+    }
+
     void change_isStoredBeforeItsSignalAndChangedComesFirst_data()
     {
         QTest::addColumn<Operation>("operation");
