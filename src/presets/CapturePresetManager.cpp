@@ -90,7 +90,7 @@ struct PresetGroup
     void Append(const std::shared_ptr<CapturePreset>& preset)
     {
         presets.append(preset);
-        remembered.append(std::nullopt);
+        remembered.resize(presets.size());
     }
 
     int IndexOf(const std::shared_ptr<CapturePreset>& preset) const
@@ -292,6 +292,10 @@ struct CapturePresetManager::Impl
             throw;
         }
         --updating;
+        // What was told of this list meanwhile (this save, and what others
+        // stored before the update read the list under the lock) is in the
+        // plan already.
+        queuedChanges.removeAll(group.mode);
         for (const std::string& copy : plan->keptCopies) {
             qWarning(
                 "Capture presets: the stored list \"%s\" could not be read whole; what it "
