@@ -513,6 +513,8 @@ CapturePresetManager::CapturePresetManager() : impl(std::make_unique<Impl>())
     if (impl->watching) {
         impl->listenerId = impl->watching->AddChangeListener(
             [this](const std::vector<std::string>& keys) { impl->OnStorageChanged(keys); });
+        // What another process stored since the lists were restored.
+        impl->watching->RefreshNow();
     }
 }
 

@@ -276,6 +276,13 @@ private:
     /// the name, then of the same name, are one preset changed elsewhere.
     void MatchRenames()
     {
+        bool anyLeft = false;
+        for (int i = 0; i < own.presets.size() && !anyLeft; ++i) {
+            anyLeft = Unpaired(i);
+        }
+        if (!anyLeft) {
+            return;
+        }
         Queues nameless;
         Queues named;
         for (int j = 0; j < entries.size(); ++j) {

@@ -2,6 +2,7 @@
 
 #include "platform/Application.h"
 #include "presets/CapturePresetListConverter.h"
+#include "presets/CapturePresetStorage.h"
 
 #include "RecordingSettingsManager.h"
 
@@ -602,6 +603,51 @@ private slots:
         const PresetList list = manager.GetAllCapturePresets(CaptureMode::IMAGE);
         QCOMPARE(list[3]->name, imageNames[3]);
         QCOMPARE(list[4]->name, QStringLiteral("mine"));
+    }
+
+    // The stored position is trusted where its digest ties it to the list,
+    // and in a file written before digests were stored; not where the list
+    // was stored since by a writer that keeps no position, which leaves the
+    // digest stale: a scrolling preset of the user's there keeps its name.
+    void restoredScrollPosition_isTrustedOnlyForTheListItDescribes_data()
+    {
+        QTest::addColumn<int>("position");    // -2: none stored
+        QTest::addColumn<QString>("digest");  // of which list, if any
+        QTest::addColumn<bool>("webPage");
+
+        QTest::newRow("tied by its digest") << 3 << "this list" << true;
+        QTest::newRow("written before digests") << 3 << "none" << true;
+        QTest::newRow("list stored since without it") << 3 << "another list" << false;
+        QTest::newRow("neither position nor digest") << -2 << "none" << false;
+    }
+
+    void restoredScrollPosition_isTrustedOnlyForTheListItDescribes()
+    {
+        QFETCH(int, position);
+        QFETCH(QString, digest);
+        QFETCH(bool, webPage);
+        // Neither named nor built like the standard preset.
+        const PresetPtr scrolling = userPreset("Webseiten-Screenshot", CaptureMode::IMAGE);
+        scrolling->modifiers = CapturePreset::SCROLL_REGION;
+        scrolling->settings.effects.showCursor = false;
+        const PresetList list{userPreset("a", CaptureMode::IMAGE),
+                              userPreset("b", CaptureMode::IMAGE),
+                              userPreset("c", CaptureMode::IMAGE), scrolling};
+        store(imageKey, list);
+        if (position != -2) {
+            settings->MemorySettingsManager::SetInt(scrollPositionKey, position);
+        }
+        if (digest != "none") {
+            const PresetList described = digest == "this list" ? list : list.mid(0, 3);
+            settings->MemorySettingsManager::SetString(
+                scrollDigestKey,
+                Tavrel::Lumora::CapturePresetStorage::ListDigest(Converter()(described)));
+        }
+
+        CapturePresetManager manager;
+
+        QCOMPARE(manager.GetAllCapturePresets(CaptureMode::IMAGE)[3]->name,
+                 webPage ? imageNames[3] : QStringLiteral("Webseiten-Screenshot"));
     }
 
     // A damaged user preset costs only itself: the presets after it stay.
