@@ -54,6 +54,12 @@ PresetPtr argumentOf(const QSignalSpy& spy, int index = 0)
     return spy.size() <= index ? PresetPtr() : spy.at(index).first().value<PresetPtr>();
 }
 
+QByteArray FileBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 }  // namespace
 
 class tst_PresetSharing : public QObject
@@ -233,6 +239,62 @@ private slots:
         QCOMPARE(argumentOf(removed), scroll);
         running.reset();
         QCOMPARE(namesOf(open()->GetAllCapturePresets(image)), expected);
+    }
+
+    // A hand edit left a value of another form under a list's key: text is
+    // kept under a key of its own before the list is stored over it; a form
+    // no getter reads (a rectangle, a comma list) cannot be kept, so the
+    // list is never stored over it, the manager starts all the same, and a
+    // change says why it was not stored.
+    void listKeyHoldingAnotherForm_isKeptOrNeverStoredOver_data()
+    {
+        QTest::addColumn<QByteArray>("value");
+        QTest::addColumn<bool>("keepable");
+
+        QTest::newRow("text") << QByteArray("my notes") << true;
+        QTest::newRow("number") << QByteArray("42") << true;
+        QTest::newRow("rectangle") << QByteArray("@Rect(1 2 3 4)") << false;
+        QTest::newRow("comma list") << QByteArray("a, b") << false;
+    }
+
+    void listKeyHoldingAnotherForm_isKeptOrNeverStoredOver()
+    {
+        QFETCH(QByteArray, value);
+        QFETCH(bool, keepable);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("[General]\nmovie_capture_presets=" + value + "\n");
+        file.close();
+        const QRegularExpression notStored("movie_capture_presets.*cannot be kept");
+        if (keepable) {
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("could not be read whole"));
+        } else {
+            QTest::ignoreMessage(QtWarningMsg, notStored);
+        }
+
+        auto running = open();
+
+        QCOMPARE(running->GetAllCapturePresets(CaptureMode::MOVIE).size(), 3);
+        if (keepable) {
+            running->AddCapturePreset(userPreset(QStringLiteral("mine")));
+            QCOMPARE(userNames(*running), QStringList{"mine"});
+        } else {
+            try {
+                running->AddCapturePreset(userPreset(QStringLiteral("mine")));
+                QFAIL("stored over a value that was not kept");
+            } catch (const std::runtime_error& error) {
+                QVERIFY2(notStored.match(QString::fromUtf8(error.what())).hasMatch(), error.what());
+            }
+            QCOMPARE(userNames(*running), QStringList());
+        }
+        if (!keepable) {
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("shutdown.*cannot be kept"));
+        }
+        running.reset();
+        const QByteArray text = FileBytes(path);
+        QCOMPARE(text.contains("movie_capture_presets=" + value), !keepable);
+        QCOMPARE(text.contains("movie_capture_presets.unreadable-"), keepable);
+        QVERIFY(text.contains("=" + value));
     }
 
     // A list another program stores while this manager runs, damaged: its
