@@ -80,6 +80,19 @@ public:
     QStringList attempts;
 };
 
+/// Keeps every update it runs, as a manager that runs them again later
+/// (when a batch of its own is saved) does.
+class ReplayingSettingsManager : public RecordingSettingsManager
+{
+public:
+    void UpdateStored(const Update& update) override
+    {
+        updates.push_back(update);
+        RecordingSettingsManager::UpdateStored(update);
+    }
+    std::vector<Update> updates;
+};
+
 QStringList namesOf(const PresetList& list)
 {
     QStringList names;
@@ -854,6 +867,29 @@ private slots:
                 QCOMPARE(after[0]->modifiers, preset->modifiers | CapturePreset::MANUAL);
                 break;
         }
+    }
+
+    // An update holds what it needs by value: run again after the preset
+    // manager is gone, on a list another writer stored meanwhile, it stores
+    // its operation merged with that list.
+    void update_runAgainAfterTheManagerIsGone_mergesWithWhatIsStoredThen()
+    {
+        const auto replaying = std::make_shared<ReplayingSettingsManager>();
+        QVERIFY(Tavrel::App::SetSettingsManager(replaying));
+        auto manager = std::make_unique<CapturePresetManager>();
+        manager->AddCapturePreset(userPreset("mine", CaptureMode::MOVIE));
+        const auto add = replaying->updates.back();
+        manager.reset();
+        PresetList meanwhile =
+            Converter()(replaying->MemorySettingsManager::GetBytes(movieKey, {}));
+        meanwhile.replace(3, userPreset("theirs", CaptureMode::MOVIE));
+        replaying->MemorySettingsManager::SetBytes(movieKey, Converter()(meanwhile));
+
+        replaying->MemorySettingsManager::UpdateStored(add);
+
+        const PresetList list =
+            Converter()(replaying->MemorySettingsManager::GetBytes(movieKey, {}));
+        QCOMPARE(namesOf(list), movieNames + QStringList({"theirs", "mine"}));
     }
 
     // Copies of values that could not be read whole are kept at most ten
