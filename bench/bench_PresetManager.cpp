@@ -5,13 +5,23 @@
 //
 // The MOVIE list holds its standard presets and 100 user presets. Items are
 // the presets the manager holds.
+//
+// Adding a preset on the settings file: the add is one update of what is
+// stored at that moment (read, merge, save under the file's lock), against
+// the floor of one durable save of the same list bytes. The file holds the
+// two lists with 20 user presets in the MOVIE one; each iteration adds one
+// and, untimed, removes it again, and the floor saves the list with it and,
+// untimed, without it.
 
 #include "io/CaptureSettingsIO.h"
+#include "platform/QSettingsManager.h"
 #include "presets/CapturePresetListConverter.h"
 #include "presets/CapturePresetManager.h"
 #include "presets/CapturePresetStorage.h"
 
 #include "BenchSupport.h"
+
+#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -124,5 +134,59 @@ void BM_PresetManagerDestroyFloorStoreLists(benchmark::State& state)
     state.counters["writes"] = static_cast<double>(manager->writes) / state.iterations();
 }
 BENCHMARK(BM_PresetManagerDestroyFloorStoreLists);
+
+constexpr int presetsOnFile = 20;
+
+/// A settings file with both lists stored, \a presetsOnFile user presets in
+/// the MOVIE one, and the settings manager of this process on it.
+std::shared_ptr<Tavrel::App::QSettingsManager> FileWithLists(const QTemporaryDir& dir)
+{
+    auto manager =
+        std::make_shared<Tavrel::App::QSettingsManager>(dir.filePath(QStringLiteral("s.ini")));
+    BoundManager bound(manager);
+    CapturePresetManager presets;
+    for (int i = 0; i < presetsOnFile; ++i) {
+        presets.AddCapturePreset(std::make_shared<CapturePreset>(SamplePreset(i)));
+    }
+    return manager;
+}
+
+void BM_PresetManagerAddOnFile(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    BoundManager bound(FileWithLists(dir));
+    CapturePresetManager presets;
+    const auto added = std::make_shared<CapturePreset>(SamplePreset(presetsOnFile));
+    for (auto _ : state) {
+        presets.AddCapturePreset(added);
+        state.PauseTiming();
+        presets.RemoveCapturePreset(added);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_PresetManagerAddOnFile)->UseRealTime();
+
+void BM_PresetManagerAddFloorDurableSave(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    const auto file = FileWithLists(dir);
+    PresetList list;
+    {
+        BoundManager bound(file);
+        list = CapturePresetManager().GetAllCapturePresets(CaptureMode::MOVIE);
+    }
+    const std::string key = CapturePresetStorage::ListKey(CaptureMode::MOVIE);
+    const PresetListConverter converter;
+    const Bytes without = converter(list);
+    list.append(std::make_shared<CapturePreset>(SamplePreset(presetsOnFile)));
+    const Bytes with = converter(list);
+    for (auto _ : state) {
+        file->SetBytes(key, with);
+        state.PauseTiming();
+        file->SetBytes(key, without);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_PresetManagerAddFloorDurableSave)->UseRealTime();
 
 }  // namespace

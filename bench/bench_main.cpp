@@ -108,6 +108,9 @@ const Row rows[] = {
      "QDataStream at 100 presets", 0, true},
     {"preset manager destruction, lists unchanged, per preset", "BM_PresetManagerDestroyUnchanged",
      "BM_PresetManagerDestroyFloorStoreLists", "storing both lists once", 0, true},
+    {"preset added on QSettingsManager (one update under the lock)",
+     "BM_PresetManagerAddOnFile/real_time", "BM_PresetManagerAddFloorDurableSave/real_time",
+     "one durable save of the same list", 1.2, false},
 };
 
 std::string Time(double microseconds)

@@ -1,25 +1,21 @@
 #include "presets/CapturePresetManager.h"
 
 #include "core/Pointers.h"
-#include "core/StreamVersion.h"
 #include "io/CaptureSettingsIO.h"
 #include "platform/Application.h"
 #include "platform/ISettingsWatching.h"
 #include "platform/SettingsBatch.h"
-#include "presets/CapturePresetListConverter.h"
 #include "presets/CapturePresetStorage.h"
-#include "stores/SettingsWrapper.h"
+#include "presets/PresetListMerge_p.h"
+#include "presets/PresetListStore_p.h"
 
 #include <QCoreApplication>
-#include <QDataStream>
-#include <QDateTime>
 #include <QEvent>
 #include <QMap>
-#include <QPair>
 #include <QtDebug>
 
 #include <algorithm>
-#include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -30,23 +26,9 @@ namespace Lumora {
 namespace {
 
 using PresetList = QVector<std::shared_ptr<CapturePreset>>;
-using Bytes = std::vector<unsigned char>;
-using ListConverter = App::ByteArrayConverter<PresetList>;
-
-const std::string keyMoviePresets = CapturePresetStorage::ListKey(CaptureMode::MOVIE);
-const std::string keyImagePresets = CapturePresetStorage::ListKey(CaptureMode::IMAGE);
-
-// Where the stored IMAGE list holds the standard scroll preset, -1 when it
-// holds none (the preset was removed, or a short list was restored). Stored
-// with the list whenever it differs from what is stored. Lists stored by
-// earlier versions come without it; see PresetGroup::RecogniseScrollPreset.
-const std::string keyImageScrollPosition = CapturePresetStorage::ScrollPositionKey();
-constexpr int noStoredPosition = -2;
-
-// The copy of a stored list that could not be read whole is kept under the
-// list's key with this suffix and the UTC time of keeping.
-const std::string unreadableSuffix = CapturePresetStorage::UnreadableCopyInfix();
-constexpr int maxCopiesPerSecond = 1000;
+using Internal::Operation;
+using Internal::Plan;
+using Internal::StandardPositions;
 
 const char* const translationContext = "CapturePresetManager";
 
@@ -70,7 +52,8 @@ QString Translated(const char* sourceText)
     return QCoreApplication::translate(translationContext, sourceText);
 }
 
-/// One mode's list and the positions of its standard presets in it.
+/// One mode's list, the positions of its standard presets in it, and what
+/// it was last read or stored as.
 struct PresetGroup
 {
     PresetGroup() = default;
@@ -82,17 +65,17 @@ struct PresetGroup
         const bool isMovie = mode == CaptureMode::MOVIE;
 
         auto last = std::make_shared<CapturePreset>(QStringLiteral("last"));
-        presets.append(last);
+        Append(last);
 
         auto fullscreen = std::make_shared<CapturePreset>(QStringLiteral("fullscreen"));
         fullscreen->modifiers |= CapturePreset::SELECT_FULLSCREEN | CapturePreset::REPLACE_EFFECTS;
         fullscreen->settings.audio.systemAudioEnabled = isMovie;
-        presets.append(fullscreen);
+        Append(fullscreen);
 
         auto region = std::make_shared<CapturePreset>(QStringLiteral("region"));
         region->modifiers |= CapturePreset::SELECT_REGION | CapturePreset::REPLACE_EFFECTS;
         region->settings.audio.systemAudioEnabled = isMovie;
-        presets.append(region);
+        Append(region);
 
         for (const std::shared_ptr<CapturePreset>& preset : presets) {
             preset->settings.mode = mode;
@@ -103,75 +86,17 @@ struct PresetGroup
         last->modifiers |= CapturePreset::INVALID | CapturePreset::MANUAL;
     }
 
-    /// Takes a restored list as it stands: whatever is at the standard
-    /// positions serves as the standard presets. Positions that lie beyond a
-    /// short list are pulled back onto its last element.
-    void SetPresets(const PresetList& list)
+    /// A preset no stored list holds yet.
+    void Append(const std::shared_ptr<CapturePreset>& preset)
     {
-        presets = list;
-        const int lastPosition = presets.size() - 1;
-        lastIndex = qMin(lastIndex, lastPosition);
-        fullscreenIndex = qMin(fullscreenIndex, lastPosition);
-        regionIndex = qMin(regionIndex, lastPosition);
-    }
-
-    /// A restored list need not hold the scroll preset at its position: it
-    /// may be shorter, or have been stored after the scroll preset was
-    /// removed, and then a user's preset stands there or will do once the
-    /// list grows, possibly a scrolling screenshot preset of the user's own,
-    /// whose name the web-page name must never replace.
-    ///
-    /// Names cannot tell: the standard preset is stored under its name in the
-    /// language of the time of storing, which need not be the current one.
-    /// So the manager stores beside the list where it holds the scroll preset
-    /// (\a storedPosition, noStoredPosition when nothing is stored), and a
-    /// scrolling screenshot preset there is taken for it whatever its name
-    /// and settings. A list stored without that (by an earlier version)
-    /// is taken to hold it when the preset there is a scrolling screenshot
-    /// preset and either carries a name the standard preset is stored under
-    /// in the current language (its id, or its name untranslated or
-    /// translated) or is, apart from its name, the standard preset as built
-    /// (\a standard), which a preset of the user's own hardly is.
-    void RecogniseScrollPreset(int storedPosition, const CapturePreset& standard)
-    {
-        const std::shared_ptr<CapturePreset> preset = presets.value(scrollIndex);
-        bool present = preset && preset->modifiers.testFlag(CapturePreset::SCROLL_REGION) &&
-                       preset->settings.mode == CaptureMode::IMAGE;
-        if (present && storedPosition != scrollIndex) {
-            present = storedPosition == noStoredPosition &&
-                      (IsStandardScrollName(preset->name) || IsAsBuilt(*preset, standard));
-        }
-        if (!present) {
-            scrollIndex = -1;
-        }
-    }
-
-    static bool IsStandardScrollName(const QString& name)
-    {
-        return name == QLatin1String(scrollId) || name == Translated(scrollId) ||
-               name == QLatin1String(imageScrollName) || name == Translated(imageScrollName);
-    }
-
-    static bool IsAsBuilt(const CapturePreset& preset, const CapturePreset& standard)
-    {
-        const CaptureSettings& a = preset.settings;
-        const CaptureSettings& b = standard.settings;
-        return preset.modifiers == standard.modifiers && a == b &&
-               a.audio.systemAudioEnabled == b.audio.systemAudioEnabled &&
-               a.webCamera.enabled == b.webCamera.enabled;
+        presets.append(preset);
+        remembered.resize(presets.size());
     }
 
     int IndexOf(const std::shared_ptr<CapturePreset>& preset) const
     {
         return presets.indexOf(preset);
     }
-
-    bool IsProtected(int index) const
-    {
-        return index == lastIndex || index == fullscreenIndex || index == regionIndex;
-    }
-
-    bool IsStandard(int index) const { return IsProtected(index) || index == scrollIndex; }
 
     void Rename(int index, const char* sourceText) const
     {
@@ -180,56 +105,47 @@ struct PresetGroup
         }
     }
 
+    Internal::Snapshot Snapshot() const
+    {
+        Internal::Snapshot snapshot;
+        snapshot.mode = mode;
+        snapshot.positions = positions;
+        snapshot.synced = synced;
+        snapshot.syncedWhole = syncedWhole;
+        for (int i = 0; i < presets.size(); ++i) {
+            snapshot.presets.append({Internal::FormOf(*presets[i]), remembered[i]});
+        }
+        return snapshot;
+    }
+
     CaptureMode mode = CaptureMode::INVALID;
     PresetList presets;
-    int lastIndex = 0;
-    int fullscreenIndex = 1;
-    int regionIndex = 2;
-    int scrollIndex = -1;  ///< -1 while the list holds no scroll preset
-    /// The stored bytes the list was restored from when they could not be
-    /// read whole; kept under a key of their own before the list is stored
-    /// over them.
-    Bytes unreadableStored;
-    /// The stored list as this manager last read or stored it: what another
-    /// process's changes are told from.
-    Bytes synced;
-    /// Copies a value of another type than bytes, found under the list's key,
-    /// to the key given; empty when there is none.
-    std::function<void(App::ISettingsManager&, const std::string&)> copyForeignStored;
+    /// Per preset: the stream form of the stored entry it stands for, as
+    /// last read or stored; none where no stored list held it yet. What
+    /// tells it apart from other presets across instances.
+    QVector<std::optional<QByteArray>> remembered;
+    StandardPositions positions;
+    /// The stored list as this manager last read or stored it.
+    Internal::ListBytes synced;
+    bool syncedWhole = true;  ///< whether those bytes read back whole
 };
 
-/// Whether the settings manager holds any value under \a key. The manager
-/// answers every read with the given default for an absent key, and with
-/// it for a value of another type too; a stored value differs from one of
-/// two distinct defaults of its own type.
-bool HoldsValue(const App::ISettingsManager& manager, const std::string& key)
+/// What committing a plan changed, to be signalled: the operation's own
+/// change first, then the other writers' changes it took over.
+struct Changes
 {
-    return manager.GetBytes(key, Bytes{0}) != Bytes{0} ||
-           manager.GetBytes(key, Bytes{1}) != Bytes{1} || manager.GetString(key, "0") != "0" ||
-           manager.GetString(key, "1") != "1" || manager.GetInt(key, 0) != 0 ||
-           manager.GetInt(key, 1) != 1 || manager.GetBool(key, false) ||
-           !manager.GetBool(key, true) || manager.GetDouble(key, 0.0) != 0.0 ||
-           manager.GetDouble(key, 1.0) != 1.0;
-}
-
-/// A preset's stream form, to tell presets of two lists apart by content.
-QByteArray Encoded(const CapturePreset& preset)
-{
-    QByteArray bytes;
-    QDataStream stream(&bytes, QIODevice::WriteOnly);
-    stream.setVersion(StoredStreamVersion);
-    stream << preset;
-    return bytes;
-}
-
-/// What another process changed in a stored list, as taken over.
-struct Merged
-{
-    QList<std::shared_ptr<CapturePreset>> added;
+    enum class Own
+    {
+        None,
+        Added,
+        Removed,
+        Changed,
+    };
+    Own own = Own::None;
+    std::shared_ptr<CapturePreset> preset;  ///< the operation's
     QList<std::shared_ptr<CapturePreset>> removed;
-    std::shared_ptr<CapturePreset> changedLast;
-
-    bool IsEmpty() const { return added.isEmpty() && removed.isEmpty() && !changedLast; }
+    QList<std::shared_ptr<CapturePreset>> added;
+    QList<std::shared_ptr<CapturePreset>> changed;
 };
 
 QMap<CaptureMode, PresetGroup> MakeGroups()
@@ -252,7 +168,8 @@ struct CapturePresetManager::Impl
         // Stored presets hold variants of the library's types.
         RegisterCaptureSettingsMetaTypes();
         InitStandardPresets();
-        Restore();
+        Restore(groups[CaptureMode::MOVIE]);
+        Restore(groups[CaptureMode::IMAGE]);
         UpdateNamesOfStandardPresets();
     }
 
@@ -267,12 +184,11 @@ struct CapturePresetManager::Impl
         try {
             App::SettingsBatch batch(*settingsManager.get());
             for (const CaptureMode mode : {CaptureMode::MOVIE, CaptureMode::IMAGE}) {
-                const std::string& key = ListKey(mode);
                 try {
-                    Store(groups[mode]);
+                    Run(groups[mode], Operation(), nullptr);
                 } catch (const std::exception& error) {
                     qWarning("Capture presets: the list \"%s\" could not be stored at shutdown: %s",
-                             key.c_str(), error.what());
+                             ListKey(mode).c_str(), error.what());
                 }
             }
             batch.Commit();
@@ -296,139 +212,14 @@ struct CapturePresetManager::Impl
         return it == groups.constEnd() ? nullptr : &it.value();
     }
 
-    std::shared_ptr<CapturePreset> Preset(CaptureMode mode, int PresetGroup::*index) const
+    std::shared_ptr<CapturePreset> Preset(CaptureMode mode, int StandardPositions::*index) const
     {
         const PresetGroup* group = Group(mode);
-        return group ? group->presets.value(group->*index) : std::shared_ptr<CapturePreset>();
+        return group ? group->presets.value(group->positions.*index)
+                     : std::shared_ptr<CapturePreset>();
     }
 
-    /// The key a mode's list is stored under, in its stream form
-    /// (ListConverter), through the settings manager's bytes.
-    static const std::string& ListKey(CaptureMode mode)
-    {
-        return mode == CaptureMode::MOVIE ? keyMoviePresets : keyImagePresets;
-    }
-
-    /// Stores the group's list, after keeping the stored bytes it was
-    /// restored from if they could not be read whole. Writes only when the
-    /// list's bytes differ from the stored ones, so that a list as it was
-    /// read or last stored (at shutdown, most often) costs its encoding and
-    /// no write. Errors of the settings manager pass through; a list whose
-    /// original could not be kept is not stored over it.
-    void Store(PresetGroup& group)
-    {
-        Bytes stored;
-        const Merged merged = MergeStored(group, &stored);
-        KeepUnreadableStored(group);
-        if (!merged.IsEmpty()) {
-            pendingSignals.append({group.mode, merged});
-        }
-        Bytes encoded = ListConverter()(group.presets);
-        // An empty list is left unwritten over any stored list that reads
-        // as empty too, an absent one included.
-        const bool unchanged =
-            encoded == stored || (group.presets.isEmpty() && ListConverter()(stored).isEmpty());
-        if (!unchanged) {
-            settingsManager.get()->SetBytes(ListKey(group.mode), encoded);
-        }
-        group.synced = std::move(encoded);
-        if (group.mode == CaptureMode::IMAGE) {
-            StoreScrollPosition(group);
-        }
-    }
-
-    /// Storing while the manager is built: a settings manager that cannot
-    /// write (a read-only settings file) must not keep the application from
-    /// starting. The list stays in memory, and a later change tries again.
-    void StoreWhileBuilding(PresetGroup& group)
-    {
-        try {
-            Store(group);
-        } catch (const std::runtime_error& error) {
-            qWarning(
-                "Capture presets: the list \"%s\" could not be stored, it is kept in "
-                "memory only: %s",
-                ListKey(group.mode).c_str(), error.what());
-        }
-    }
-
-    void KeepUnreadableStored(PresetGroup& group)
-    {
-        if (group.unreadableStored.empty() && !group.copyForeignStored) {
-            return;
-        }
-        const std::string& key = ListKey(group.mode);
-        const std::string stamp = QDateTime::currentDateTimeUtc()
-                                      .toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"))
-                                      .toStdString();
-        const std::string base = key + unreadableSuffix + stamp;
-        std::string copyKey = base;
-        // An existing copy is never written over.
-        for (int n = 2; HoldsValue(*settingsManager.get(), copyKey); ++n) {
-            if (n > maxCopiesPerSecond) {
-                throw std::runtime_error("no free key to keep the unreadable list \"" + key +
-                                         "\" under");
-            }
-            copyKey = base + "-" + std::to_string(n);
-        }
-        if (group.copyForeignStored) {
-            group.copyForeignStored(*settingsManager.get(), copyKey);
-        } else {
-            settingsManager.get()->SetBytes(copyKey, group.unreadableStored);
-        }
-        group.unreadableStored.clear();
-        group.copyForeignStored = nullptr;
-        qWarning(
-            "Capture presets: the stored list \"%s\" could not be read whole; what it "
-            "held is kept under \"%s\" before it is stored again",
-            key.c_str(), copyKey.c_str());
-    }
-
-    /// A value of another type than bytes under \a key (a hand edit, another
-    /// program) reads as no list; what copies it before the list is stored
-    /// over it, or nothing when the key holds no such value.
-    std::function<void(App::ISettingsManager&, const std::string&)> ForeignValueCopier(
-        const std::string& key) const
-    {
-        const App::ISettingsManager& manager = *settingsManager.get();
-        if (manager.GetString(key, "0") != "0" || manager.GetString(key, "1") != "1") {
-            const std::string value = manager.GetString(key, "0");
-            return [value](App::ISettingsManager& to, const std::string& copyKey) {
-                to.SetString(copyKey, value);
-            };
-        }
-        if (manager.GetInt(key, 0) != 0 || manager.GetInt(key, 1) != 1) {
-            const int value = manager.GetInt(key, 0);
-            return [value](App::ISettingsManager& to, const std::string& copyKey) {
-                to.SetInt(copyKey, value);
-            };
-        }
-        if (manager.GetDouble(key, 0.0) != 0.0 || manager.GetDouble(key, 1.0) != 1.0) {
-            const double value = manager.GetDouble(key, 0.0);
-            return [value](App::ISettingsManager& to, const std::string& copyKey) {
-                to.SetDouble(copyKey, value);
-            };
-        }
-        if (manager.GetBool(key, false) || !manager.GetBool(key, true)) {
-            const bool value = manager.GetBool(key, false);
-            return [value](App::ISettingsManager& to, const std::string& copyKey) {
-                to.SetBool(copyKey, value);
-            };
-        }
-        return nullptr;
-    }
-
-    int StoredScrollPosition() const
-    {
-        return settingsManager.get()->GetInt(keyImageScrollPosition, noStoredPosition);
-    }
-
-    void StoreScrollPosition(const PresetGroup& image)
-    {
-        if (StoredScrollPosition() != image.scrollIndex) {
-            settingsManager.get()->SetInt(keyImageScrollPosition, image.scrollIndex);
-        }
-    }
+    static std::string ListKey(CaptureMode mode) { return CapturePresetStorage::ListKey(mode); }
 
     void InitStandardPresets()
     {
@@ -437,198 +228,271 @@ struct CapturePresetManager::Impl
         scroll->settings.mode = CaptureMode::IMAGE;
         scroll->modifiers = CapturePreset::SCROLL_REGION;
         standardScroll = *scroll;
-        image.presets.append(scroll);
-        image.scrollIndex = image.presets.size() - 1;
+        image.Append(scroll);
+        image.positions.scroll = image.presets.size() - 1;
     }
 
-    /// The stored list of \a group's mode. When the stored bytes do not read
-    /// back whole (the list written again would differ from them: damaged or
-    /// left-out presets, a count the data does not back, entries passed
-    /// over), they are remembered in the group for keeping.
-    PresetList ReadStored(PresetGroup& group)
+    /// The names the standard web-page preset is stored under in the current
+    /// language (its id, or its name untranslated or translated), and the
+    /// preset as built.
+    Internal::ScrollRecognition Recognition() const
     {
-        const Bytes bytes = settingsManager.get()->GetBytes(ListKey(group.mode), {});
-        const PresetList list = ListConverter()(bytes);
-        if (!bytes.empty() && ListConverter()(list) != bytes) {
-            group.unreadableStored = bytes;
-        }
-        if (bytes.empty()) {
-            group.copyForeignStored = ForeignValueCopier(ListKey(group.mode));
-        }
-        group.synced = bytes;
-        return list;
+        Internal::ScrollRecognition recognition;
+        recognition.names =
+            QStringList{QLatin1String(scrollId), Translated(scrollId),
+                        QLatin1String(imageScrollName), Translated(imageScrollName)};
+        recognition.asBuilt = standardScroll;
+        return recognition;
     }
 
-    void Restore()
+    /// Each mode on its own: a stored list replaces the built-in one, and a
+    /// mode with nothing (readable) stored keeps its built-in list and has
+    /// it stored, as on the first start. A list stored by another process
+    /// meanwhile is taken instead. A settings manager that cannot store (a
+    /// read-only file, a lock held elsewhere) must not keep the application
+    /// from starting: the list stays in memory, and a later change stores it.
+    void Restore(PresetGroup& group)
     {
-        PresetGroup& movie = groups[CaptureMode::MOVIE];
-        PresetGroup& image = groups[CaptureMode::IMAGE];
-        const PresetList storedMovie = ReadStored(movie);
-        const PresetList storedImage = ReadStored(image);
-
-        // Each mode on its own: a stored list replaces the built-in one, and a
-        // mode with nothing (readable) stored keeps its built-in list and has
-        // it stored, as on the first start. The other mode's stored list,
-        // user presets included, is left as it is.
-        if (storedMovie.isEmpty()) {
-            StoreWhileBuilding(movie);
-        } else {
-            movie.SetPresets(storedMovie);
+        const Internal::StoredState stored =
+            Internal::ReadStored(*settingsManager.get(), group.mode);
+        Operation restore;
+        restore.kind = Operation::Kind::Restore;
+        Plan plan = Internal::Merge(group.Snapshot(), stored, restore, Recognition());
+        if (plan.adopted) {
+            plan.synced = stored.bytes;
+            Commit(group, plan, restore, nullptr);
+            return;
         }
-        if (storedImage.isEmpty()) {
-            StoreWhileBuilding(image);
-        } else {
-            image.SetPresets(storedImage);
-            image.RecogniseScrollPreset(StoredScrollPosition(), standardScroll);
+        group.synced = stored.bytes;
+        group.syncedWhole = plan.storedWhole;
+        try {
+            Run(group, restore, nullptr);
+        } catch (const std::exception& error) {
+            qWarning(
+                "Capture presets: the list \"%s\" could not be stored, it is kept in "
+                "memory only: %s",
+                ListKey(group.mode).c_str(), error.what());
         }
     }
 
-    /// Takes over what another process (another instance, a tool) changed in
-    /// the stored list of \a group since this manager last read or stored
-    /// it: the user presets it added are appended, those it removed are
-    /// removed here too unless this manager changed them, and a "last"
-    /// preset it marked replaces this one's unless this one was marked
-    /// since. A stored list that does not read whole is left to Store, which
-    /// keeps it before storing over it.
-    ///
-    /// The stored bytes it compared with go to \a stored, where given.
-    Merged MergeStored(PresetGroup& group, Bytes* stored = nullptr)
+    /// Stores the operation on \a group's list, merged with what is stored
+    /// at that moment, and takes the outcome over. If the settings manager
+    /// throws, the list, the storage and the signals stay as they were.
+    Changes Run(PresetGroup& group, const Operation& operation,
+                const std::shared_ptr<CapturePreset>& subject)
     {
-        Merged merged;
-        if (watching) {
-            // What is stored now, not when the event loop last ran; takes
-            // over the other list's changes too (through OnStorageChanged).
-            ++storing;
-            watching->RefreshNow();
-            --storing;
+        const auto plan = std::make_shared<Plan>();
+        const App::ISettingsUpdating::Update update =
+            Internal::MakeListUpdate(group.Snapshot(), operation, Recognition(), plan);
+        ++updating;
+        try {
+            App::UpdateStored(*settingsManager.get(), update);
+        } catch (...) {
+            --updating;
+            throw;
         }
-        const Bytes now = settingsManager.get()->GetBytes(ListKey(group.mode), {});
-        if (stored) {
-            *stored = now;
+        --updating;
+        // What was told of this list meanwhile (this save, and what others
+        // stored before the update read the list under the lock) is in the
+        // plan already.
+        queuedChanges.removeAll(group.mode);
+        for (const std::string& copy : plan->keptCopies) {
+            qWarning(
+                "Capture presets: the stored list \"%s\" could not be read whole; what it "
+                "held is kept under \"%s\" before it is stored again",
+                ListKey(group.mode).c_str(), copy.c_str());
         }
-        if (now.empty() || now == group.synced) {
-            return merged;
+        return Commit(group, *plan, operation, subject);
+    }
+
+    /// Runs an operation of the manager's interface and signals what it and
+    /// the merge changed, then what other writers stored meanwhile.
+    void Perform(PresetGroup& group, const Operation& operation,
+                 const std::shared_ptr<CapturePreset>& subject)
+    {
+        Changes changes;
+        try {
+            changes = Run(group, operation, subject);
+        } catch (...) {
+            HandleQueuedChanges();
+            throw;
         }
-        const PresetList theirs = ListConverter()(now);
-        if (theirs.isEmpty() || ListConverter()(theirs) != now) {
-            // Stored meanwhile and not readable whole: kept before this
-            // manager next stores over it.
-            group.unreadableStored = now;
-            return merged;
-        }
-        const PresetList base = ListConverter()(group.synced);
-        QList<QByteArray> removedByThem;
-        for (int i = 0; i < base.size(); ++i) {
-            if (!group.IsStandard(i)) {
-                removedByThem.append(Encoded(*base[i]));
-            }
-        }
-        QList<std::shared_ptr<CapturePreset>> addedByThem;
-        for (int i = 0; i < theirs.size(); ++i) {
-            if (!group.IsStandard(i) && !removedByThem.removeOne(Encoded(*theirs[i]))) {
-                addedByThem.append(theirs[i]);
-            }
-        }
-        for (const QByteArray& encoded : removedByThem) {
-            for (int j = 0; j < group.presets.size(); ++j) {
-                if (!group.IsStandard(j) && Encoded(*group.presets[j]) == encoded) {
-                    merged.removed.append(group.presets[j]);
-                    group.presets.remove(j);
-                    if (j < group.scrollIndex) {
-                        --group.scrollIndex;
+        Emit(changes);
+        HandleQueuedChanges();
+    }
+
+    /// Makes the plan's list the group's: the same objects for the presets
+    /// it kept, changed in place where another writer changed them.
+    Changes Commit(PresetGroup& group, const Plan& plan, const Operation& operation,
+                   const std::shared_ptr<CapturePreset>& subject)
+    {
+        Changes changes;
+        PresetList presets;
+        QVector<std::optional<QByteArray>> remembered;
+        for (const Internal::Slot& slot : plan.list) {
+            std::shared_ptr<CapturePreset> preset;
+            if (slot.own >= 0) {
+                preset = group.presets[slot.own];
+                if (slot.contents) {
+                    *preset = *slot.contents;
+                    if (!slot.marked) {
+                        changes.changed.append(preset);
                     }
-                    break;
+                }
+            } else if (slot.added) {
+                preset = subject;
+            } else {
+                preset = std::make_shared<CapturePreset>(*slot.contents);
+                if (!plan.adopted) {
+                    changes.added.append(preset);
                 }
             }
+            presets.append(preset);
+            remembered.append(plan.stored ? std::optional<QByteArray>(slot.written) : slot.entry);
         }
-        for (const std::shared_ptr<CapturePreset>& preset : addedByThem) {
-            const QByteArray encoded = Encoded(*preset);
-            bool held = false;
-            for (int j = 0; j < group.presets.size() && !held; ++j) {
-                held = !group.IsStandard(j) && Encoded(*group.presets[j]) == encoded;
-            }
-            if (!held) {
-                group.presets.append(preset);
-                merged.added.append(preset);
-            }
+        for (const int removed : plan.removedByOthers) {
+            changes.removed.append(group.presets[removed]);
         }
-        const int last = group.lastIndex;
-        if (last < base.size() && last < theirs.size() && last < group.presets.size()) {
-            const QByteArray baseLast = Encoded(*base[last]);
-            if (Encoded(*theirs[last]) != baseLast && Encoded(*group.presets[last]) == baseLast) {
-                *group.presets[last] = *theirs[last];
-                merged.changedLast = group.presets[last];
-            }
-        }
-        group.synced = now;
-        if (merged.changedLast) {
-            UpdateNamesOfStandardPresets();
-        }
-        return merged;
+        group.presets = presets;
+        group.remembered = remembered;
+        group.positions = plan.positions;
+        group.synced = plan.synced;
+        group.syncedWhole = plan.stored || plan.storedWhole;
+        RenameStandardPresets(group);
+        NoteOwnChange(changes, group, plan, operation, subject);
+        return changes;
     }
 
-    /// Another process changed stored settings: takes over what it changed
-    /// in the lists and signals it, without storing anything.
+    static void NoteOwnChange(Changes& changes, const PresetGroup& group, const Plan& plan,
+                              const Operation& operation,
+                              const std::shared_ptr<CapturePreset>& subject)
+    {
+        switch (operation.kind) {
+            case Operation::Kind::Add:
+                changes.own = Changes::Own::Added;
+                changes.preset = subject;
+                break;
+            case Operation::Kind::Remove:
+                // Removed by this call, or by another writer just before.
+                if (plan.removedTarget || changes.removed.removeAll(subject) > 0) {
+                    changes.own = Changes::Own::Removed;
+                    changes.preset = subject;
+                }
+                break;
+            case Operation::Kind::MarkLast:
+                changes.own = Changes::Own::Changed;
+                changes.preset = group.presets.value(group.positions.last);
+                changes.changed.removeAll(changes.preset);
+                break;
+            case Operation::Kind::Store:
+            case Operation::Kind::Restore:
+                break;
+        }
+    }
+
+    void Emit(const Changes& changes)
+    {
+        if (!q) {
+            return;  // still being built: restoring signals nothing
+        }
+        switch (changes.own) {
+            case Changes::Own::Added:
+                emit q->PresetAdded(changes.preset);
+                break;
+            case Changes::Own::Removed:
+                emit q->PresetRemoved(changes.preset);
+                break;
+            case Changes::Own::Changed:
+                emit q->PresetChanged(changes.preset);
+                break;
+            case Changes::Own::None:
+                break;
+        }
+        for (const auto& preset : changes.removed) {
+            emit q->PresetRemoved(preset);
+        }
+        for (const auto& preset : changes.added) {
+            emit q->PresetAdded(preset);
+        }
+        for (const auto& preset : changes.changed) {
+            emit q->PresetChanged(preset);
+        }
+    }
+
+    /// The settings manager stored changes (another process's, or this
+    /// manager's own saves). While this manager's own update runs, they wait
+    /// until its outcome is taken over.
     void OnStorageChanged(const std::vector<std::string>& keys)
     {
         for (const CaptureMode mode : {CaptureMode::MOVIE, CaptureMode::IMAGE}) {
-            const std::string& key = ListKey(mode);
-            if (std::find(keys.begin(), keys.end(), key) != keys.end()) {
-                const Merged merged = MergeStored(groups[mode]);
-                if (!merged.IsEmpty()) {
-                    pendingSignals.append({mode, merged});
-                }
+            if (std::find(keys.begin(), keys.end(), ListKey(mode)) != keys.end() &&
+                !queuedChanges.contains(mode)) {
+                queuedChanges.append(mode);
             }
         }
-        // While an operation stores, its own signal comes first.
-        if (storing == 0) {
-            EmitPendingSignals();
+        HandleQueuedChanges();
+    }
+
+    void HandleQueuedChanges()
+    {
+        while (updating == 0 && !queuedChanges.isEmpty()) {
+            TakeOverStored(groups[queuedChanges.takeFirst()]);
         }
     }
 
-    void EmitPendingSignals()
+    /// Takes over what is stored in \a group's list where it differs from
+    /// what this manager last read or stored, and signals it, without
+    /// storing anything. A list that does not read whole is left to the
+    /// next store, which keeps it before storing over it.
+    void TakeOverStored(PresetGroup& group)
     {
-        const QList<QPair<CaptureMode, Merged>> due = std::move(pendingSignals);
-        pendingSignals.clear();
-        for (const auto& entry : due) {
-            for (const auto& preset : entry.second.removed) {
-                emit q->PresetRemoved(preset);
-            }
-            for (const auto& preset : entry.second.added) {
-                emit q->PresetAdded(preset);
-            }
-            if (entry.second.changedLast) {
-                emit q->PresetChanged(entry.second.changedLast);
-            }
+        const Internal::StoredState stored =
+            Internal::ReadStored(*settingsManager.get(), group.mode);
+        if (stored.bytes.empty() || stored.bytes == group.synced) {
+            return;
         }
+        const Operation none;
+        Plan plan = Internal::Merge(group.Snapshot(), stored, none, Recognition());
+        if (!plan.merged) {
+            return;
+        }
+        plan.synced = stored.bytes;
+        Emit(Commit(group, plan, none, nullptr));
     }
 
     void UpdateNamesOfStandardPresets()
     {
+        RenameStandardPresets(groups[CaptureMode::MOVIE]);
+        RenameStandardPresets(groups[CaptureMode::IMAGE]);
+    }
+
+    static void RenameStandardPresets(const PresetGroup& group)
+    {
         // Where positions coincide in a short restored list, the later name
         // wins.
-        const PresetGroup& movie = groups[CaptureMode::MOVIE];
-        movie.Rename(movie.lastIndex, movieLastName);
-        movie.Rename(movie.fullscreenIndex, movieFullscreenName);
-        movie.Rename(movie.regionIndex, movieRegionName);
-
-        const PresetGroup& image = groups[CaptureMode::IMAGE];
-        image.Rename(image.lastIndex, imageLastName);
-        image.Rename(image.fullscreenIndex, imageFullscreenName);
-        image.Rename(image.regionIndex, imageRegionName);
-        image.Rename(image.scrollIndex, imageScrollName);
+        const StandardPositions& at = group.positions;
+        if (group.mode == CaptureMode::MOVIE) {
+            group.Rename(at.last, movieLastName);
+            group.Rename(at.fullscreen, movieFullscreenName);
+            group.Rename(at.region, movieRegionName);
+        } else {
+            group.Rename(at.last, imageLastName);
+            group.Rename(at.fullscreen, imageFullscreenName);
+            group.Rename(at.region, imageRegionName);
+            group.Rename(at.scroll, imageScrollName);
+        }
     }
 
     QMap<CaptureMode, PresetGroup> groups;
     NotNull<std::shared_ptr<App::ISettingsManager>> settingsManager;
-    CapturePreset standardScroll;  ///< the scroll preset as built
-    CapturePresetManager* q = nullptr;
-    /// Another process's changes taken over while storing, signalled once
-    /// the operation that stored has signalled its own.
-    QList<QPair<CaptureMode, Merged>> pendingSignals;
+    CapturePreset standardScroll;       ///< the scroll preset as built
+    CapturePresetManager* q = nullptr;  ///< set once built; signals go there
     App::ISettingsWatching* watching = nullptr;
     int listenerId = 0;
-    int storing = 0;  ///< inside MergeStored's refresh
+    int updating = 0;  ///< inside this manager's own UpdateStored
+    /// Lists stored meanwhile, to be taken over once the update that was
+    /// running when they were told of is taken over itself.
+    QList<CaptureMode> queuedChanges;
 };
 
 CapturePresetManager::CapturePresetManager() : impl(std::make_unique<Impl>())
@@ -645,11 +509,12 @@ CapturePresetManager::CapturePresetManager() : impl(std::make_unique<Impl>())
     // Where the settings manager notices other processes' changes, a list
     // they change is taken over while this manager lives.
     impl->q = this;
-    impl->pendingSignals.clear();
     impl->watching = dynamic_cast<App::ISettingsWatching*>(impl->settingsManager.get().get());
     if (impl->watching) {
         impl->listenerId = impl->watching->AddChangeListener(
             [this](const std::vector<std::string>& keys) { impl->OnStorageChanged(keys); });
+        // What another process stored since the lists were restored.
+        impl->watching->RefreshNow();
     }
 }
 
@@ -664,18 +529,18 @@ QVector<std::shared_ptr<CapturePreset>> CapturePresetManager::GetAllCapturePrese
 
 std::shared_ptr<CapturePreset> CapturePresetManager::GetLastCapturePreset(CaptureMode mode) const
 {
-    return impl->Preset(mode, &PresetGroup::lastIndex);
+    return impl->Preset(mode, &StandardPositions::last);
 }
 
 std::shared_ptr<CapturePreset> CapturePresetManager::GetFullscreenCapturePreset(
     CaptureMode mode) const
 {
-    return impl->Preset(mode, &PresetGroup::fullscreenIndex);
+    return impl->Preset(mode, &StandardPositions::fullscreen);
 }
 
 std::shared_ptr<CapturePreset> CapturePresetManager::GetRegionCapturePreset(CaptureMode mode) const
 {
-    return impl->Preset(mode, &PresetGroup::regionIndex);
+    return impl->Preset(mode, &StandardPositions::region);
 }
 
 void CapturePresetManager::MarkCapturePresetAsLast(const std::shared_ptr<CapturePreset>& preset)
@@ -684,12 +549,14 @@ void CapturePresetManager::MarkCapturePresetAsLast(const std::shared_ptr<Capture
     if (!group) {
         return;
     }
-    const std::shared_ptr<CapturePreset> last = group->presets.value(group->lastIndex);
-    last->SyncFrom(*preset);
-    last->modifiers |= CapturePreset::MANUAL;
-    impl->Store(*group);
-    emit PresetChanged(last);
-    impl->EmitPendingSignals();
+    const std::shared_ptr<CapturePreset> last = group->presets.value(group->positions.last);
+    Operation mark;
+    mark.kind = Operation::Kind::MarkLast;
+    mark.preset = *last;
+    mark.preset.SyncFrom(*preset);
+    mark.preset.modifiers |= CapturePreset::MANUAL;
+    mark.form = Internal::FormOf(mark.preset);
+    impl->Perform(*group, mark, last);
 }
 
 void CapturePresetManager::AddCapturePreset(const std::shared_ptr<CapturePreset>& preset)
@@ -698,10 +565,11 @@ void CapturePresetManager::AddCapturePreset(const std::shared_ptr<CapturePreset>
     if (!group || group->IndexOf(preset) >= 0) {
         return;
     }
-    group->presets.append(preset);
-    impl->Store(*group);
-    emit PresetAdded(preset);
-    impl->EmitPendingSignals();
+    Operation add;
+    add.kind = Operation::Kind::Add;
+    add.preset = *preset;
+    add.form = Internal::FormOf(*preset);
+    impl->Perform(*group, add, preset);
 }
 
 void CapturePresetManager::RemoveCapturePreset(const std::shared_ptr<CapturePreset>& preset)
@@ -711,16 +579,13 @@ void CapturePresetManager::RemoveCapturePreset(const std::shared_ptr<CapturePres
         return;
     }
     const int index = group->IndexOf(preset);
-    if (index < 0 || group->IsProtected(index)) {
+    if (index < 0 || group->positions.IsProtected(index)) {
         return;
     }
-    group->presets.remove(index);
-    if (index == group->scrollIndex) {
-        group->scrollIndex = -1;
-    }
-    impl->Store(*group);
-    emit PresetRemoved(preset);
-    impl->EmitPendingSignals();
+    Operation remove;
+    remove.kind = Operation::Kind::Remove;
+    remove.target = index;
+    impl->Perform(*group, remove, preset);
 }
 
 bool CapturePresetManager::eventFilter(QObject* watched, QEvent* event)

@@ -27,6 +27,22 @@ namespace Lumora {
 /// direct changes to shared presets reach the storage too. The names of the
 /// standard presets follow the application's language.
 ///
+/// Several instances (and the command-line tool) may share the settings.
+/// Each store is one update of what is stored at that moment
+/// (App::UpdateStored): the list is merged with what others stored meanwhile
+/// and the result saved in the same hold of the storage's lock. Presets are
+/// told apart across instances by the stored entry each one stands for, not
+/// by positions: what others added is appended here (PresetAdded), what they
+/// removed is removed here (PresetRemoved), what they renamed or changed is
+/// changed in place (PresetChanged); a preset no stored list held yet is
+/// never taken for removed. Changes that others store while this manager
+/// runs are taken over the same way where the settings manager tells of them
+/// (ISettingsWatching), without storing anything.
+///
+/// A store that fails throws what the settings manager throws and changes
+/// nothing: the lists, the storage and the signals stay as they were, and
+/// the same call once the fault has cleared stores it.
+///
 /// Used on the thread that created it.
 class LUMORA_EXPORT CapturePresetManager : public QObject
 {
@@ -37,10 +53,13 @@ public:
     /// restores the stored lists (or stores the built-in ones) and watches
     /// the application object for language changes. Throws std::logic_error
     /// ("NotNull can not initialized by null ...") when the application holds
-    /// no settings manager. A settings manager that refuses to store a list
-    /// here (std::runtime_error) is reported with qWarning and the list is
-    /// kept in memory. A stored list that cannot be read whole is kept under
-    /// "<list key>.unreadable-<UTC time>" before it is first stored over.
+    /// no settings manager. A settings manager that cannot store a list here
+    /// (a read-only file, a lock held elsewhere) is reported with qWarning and
+    /// the list is kept in memory. A stored list that cannot be read whole,
+    /// or a value of another form under a list's key, is kept under
+    /// "<list key>.unreadable-<UTC time>" before it is first stored over, once
+    /// per value and at most ten copies per key (the oldest are dropped); a
+    /// value that cannot be read to be kept is never stored over.
     CapturePresetManager();
     ~CapturePresetManager() override;
 

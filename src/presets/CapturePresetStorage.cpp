@@ -1,8 +1,10 @@
 #include "presets/CapturePresetStorage.h"
 
 #include "presets/CapturePresetListConverter.h"
+#include "presets/PresetListStore_p.h"
 
 #include <QByteArray>
+#include <QCryptographicHash>
 #include <QDataStream>
 
 namespace Tavrel {
@@ -37,6 +39,18 @@ std::string CapturePresetStorage::ScrollPositionKey()
     return ListKey(CaptureMode::IMAGE) + "_scroll_position";
 }
 
+std::string CapturePresetStorage::ScrollPositionDigestKey()
+{
+    return ScrollPositionKey() + "_digest";
+}
+
+std::string CapturePresetStorage::ListDigest(const std::vector<unsigned char>& listBytes)
+{
+    const QByteArray bytes = QByteArray::fromRawData(
+        reinterpret_cast<const char*>(listBytes.data()), static_cast<int>(listBytes.size()));
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha1).toHex().toStdString();
+}
+
 std::string CapturePresetStorage::UnreadableCopyInfix()
 {
     return ".unreadable-";
@@ -50,7 +64,7 @@ bool CapturePresetStorage::IsPresetManagerKey(const std::string& key)
             return true;
         }
     }
-    return key == ScrollPositionKey();
+    return key == ScrollPositionKey() || key == ScrollPositionDigestKey();
 }
 
 CapturePresetStorage::StoredList CapturePresetStorage::Read(const App::ISettingsManager& manager,
@@ -61,14 +75,10 @@ CapturePresetStorage::StoredList CapturePresetStorage::Read(const App::ISettings
     if (key.empty()) {
         return stored;
     }
-    const Bytes bytes = manager.GetBytes(key, Bytes{0});
-    const bool holdsBytes = bytes != Bytes{0} || manager.GetBytes(key, Bytes{1}) != Bytes{1};
-    if (!holdsBytes) {
-        // A value of another type reads as no list.
-        stored.present = manager.GetString(key, "0") != "0" || manager.GetString(key, "1") != "1" ||
-                         manager.GetInt(key, 0) != 0 || manager.GetInt(key, 1) != 1 ||
-                         manager.GetDouble(key, 0.0) != 0.0 || manager.GetDouble(key, 1.0) != 1.0 ||
-                         manager.GetBool(key, false) || !manager.GetBool(key, true);
+    const Bytes bytes = manager.GetBytes(key, Bytes());
+    if (bytes.empty() && !manager.GetBytes(key, Bytes{0}).empty()) {
+        // A value of another form reads as no list.
+        stored.present = Internal::HoldsValue(manager, key);
         stored.readWhole = !stored.present;
         return stored;
     }

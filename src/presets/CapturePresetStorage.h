@@ -9,6 +9,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace Tavrel {
 namespace Lumora {
@@ -40,12 +41,19 @@ public:
     /// The key under which the manager keeps where the IMAGE list holds the
     /// standard scroll preset.
     static std::string ScrollPositionKey();
+    /// The key beside it that ties the position to the list it describes:
+    /// ListDigest of the IMAGE list's bytes as they were stored with it. A
+    /// writer that stores the list without both leaves a digest that no
+    /// longer matches, and the position is then not trusted.
+    static std::string ScrollPositionDigestKey();
+    /// The digest of a stored list's bytes (SHA-1, in hexadecimal).
+    static std::string ListDigest(const std::vector<unsigned char>& listBytes);
     /// What a copy of an unreadable stored list is kept under: the list's key,
     /// this text and a UTC time stamp.
     static std::string UnreadableCopyInfix();
 
-    /// Whether the preset manager keeps \a key: a list, the scroll position
-    /// or a kept copy of an unreadable list.
+    /// Whether the preset manager keeps \a key: a list, the scroll position,
+    /// its digest or a kept copy of an unreadable list.
     static bool IsPresetManagerKey(const std::string& key);
 
     /// The mode's stored list, read without a preset manager; reads only.

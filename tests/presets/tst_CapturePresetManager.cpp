@@ -2,6 +2,7 @@
 
 #include "platform/Application.h"
 #include "presets/CapturePresetListConverter.h"
+#include "presets/CapturePresetStorage.h"
 
 #include "RecordingSettingsManager.h"
 
@@ -27,6 +28,7 @@ namespace {
 const std::string movieKey = "movie_capture_presets";
 const std::string imageKey = "image_capture_presets";
 const std::string scrollPositionKey = "image_capture_presets_scroll_position";
+const std::string scrollDigestKey = "image_capture_presets_scroll_position_digest";
 
 const QStringList movieNames{"Repeat last recording", "Fullscreen recording", "Record region"};
 const QStringList imageNames{"Repeat last capture", "Fullscreen screenshot", "Region screenshot",
@@ -76,6 +78,19 @@ public:
     }
     bool failing = false;
     QStringList attempts;
+};
+
+/// Keeps every update it runs, as a manager that runs them again later
+/// (when a batch of its own is saved) does.
+class ReplayingSettingsManager : public RecordingSettingsManager
+{
+public:
+    void UpdateStored(const Update& update) override
+    {
+        updates.push_back(update);
+        RecordingSettingsManager::UpdateStored(update);
+    }
+    std::vector<Update> updates;
 };
 
 QStringList namesOf(const PresetList& list)
@@ -245,7 +260,8 @@ private slots:
 
         QCOMPARE(settings->writtenKeys(),
                  QStringList({"movie_capture_presets", "image_capture_presets",
-                              "image_capture_presets_scroll_position"}));
+                              "image_capture_presets_scroll_position",
+                              "image_capture_presets_scroll_position_digest"}));
         QCOMPARE(settings->GetInt(scrollPositionKey, -2), 3);
         const PresetList storedList = stored(mode == CaptureMode::MOVIE ? movieKey : imageKey);
         const PresetList list = manager.GetAllCapturePresets(mode);
@@ -307,8 +323,11 @@ private slots:
 
         manager.reset();
 
+        // The names stored at the first start were the ids; the IMAGE list's
+        // digest follows its bytes.
         QCOMPARE(settings->writtenKeys(),
-                 QStringList({"movie_capture_presets", "image_capture_presets"}));
+                 QStringList({"movie_capture_presets", "image_capture_presets",
+                              "image_capture_presets_scroll_position_digest"}));
         QCOMPARE(namesOf(stored(movieKey)), movieNames + QStringList{mine->name});
         QCOMPARE(namesOf(stored(imageKey)), imageNames);
     }
@@ -441,6 +460,7 @@ private slots:
         QStringList written{QString::fromStdString(otherKey)};
         if (otherMode == CaptureMode::IMAGE) {
             written.append(QString::fromStdString(scrollPositionKey));
+            written.append(QString::fromStdString(scrollDigestKey));
         }
         QCOMPARE(settings->writtenKeys(), written);
         QCOMPARE(stored(otherKey).size(), otherNames.size());
@@ -598,6 +618,51 @@ private slots:
         QCOMPARE(list[4]->name, QStringLiteral("mine"));
     }
 
+    // The stored position is trusted where its digest ties it to the list,
+    // and in a file written before digests were stored; not where the list
+    // was stored since by a writer that keeps no position, which leaves the
+    // digest stale: a scrolling preset of the user's there keeps its name.
+    void restoredScrollPosition_isTrustedOnlyForTheListItDescribes_data()
+    {
+        QTest::addColumn<int>("position");    // -2: none stored
+        QTest::addColumn<QString>("digest");  // of which list, if any
+        QTest::addColumn<bool>("webPage");
+
+        QTest::newRow("tied by its digest") << 3 << "this list" << true;
+        QTest::newRow("written before digests") << 3 << "none" << true;
+        QTest::newRow("list stored since without it") << 3 << "another list" << false;
+        QTest::newRow("neither position nor digest") << -2 << "none" << false;
+    }
+
+    void restoredScrollPosition_isTrustedOnlyForTheListItDescribes()
+    {
+        QFETCH(int, position);
+        QFETCH(QString, digest);
+        QFETCH(bool, webPage);
+        // Neither named nor built like the standard preset.
+        const PresetPtr scrolling = userPreset("Webseiten-Screenshot", CaptureMode::IMAGE);
+        scrolling->modifiers = CapturePreset::SCROLL_REGION;
+        scrolling->settings.effects.showCursor = false;
+        const PresetList list{userPreset("a", CaptureMode::IMAGE),
+                              userPreset("b", CaptureMode::IMAGE),
+                              userPreset("c", CaptureMode::IMAGE), scrolling};
+        store(imageKey, list);
+        if (position != -2) {
+            settings->MemorySettingsManager::SetInt(scrollPositionKey, position);
+        }
+        if (digest != "none") {
+            const PresetList described = digest == "this list" ? list : list.mid(0, 3);
+            settings->MemorySettingsManager::SetString(
+                scrollDigestKey,
+                Tavrel::Lumora::CapturePresetStorage::ListDigest(Converter()(described)));
+        }
+
+        CapturePresetManager manager;
+
+        QCOMPARE(manager.GetAllCapturePresets(CaptureMode::IMAGE)[3]->name,
+                 webPage ? imageNames[3] : QStringLiteral("Webseiten-Screenshot"));
+    }
+
     // A damaged user preset costs only itself: the presets after it stay.
     void restoreDamagedFirstUserPreset_keepsTheUserPresetsAfterIt_data()
     {
@@ -738,6 +803,208 @@ private slots:
                  damagedStored ? damaged : Bytes());
     }
 
+    // A store the settings manager refuses leaves the list, the stored
+    // bytes and the signals as they were, and the same call once the fault
+    // has cleared stores it.
+    void failedStore_changesNothingAndTheCallRepeatedLaterStores_data()
+    {
+        QTest::addColumn<Operation>("operation");
+        QTest::addColumn<CaptureMode>("mode");
+        QTest::addColumn<int>("position");  // of the preset operated on; -1: a new user preset
+
+        QTest::newRow("add movie preset") << Add << CaptureMode::MOVIE << -1;
+        QTest::newRow("add image preset") << Add << CaptureMode::IMAGE << -1;
+        QTest::newRow("remove movie user preset") << Remove << CaptureMode::MOVIE << 3;
+        QTest::newRow("remove image scroll preset") << Remove << CaptureMode::IMAGE << 3;
+        QTest::newRow("mark movie fullscreen") << Mark << CaptureMode::MOVIE << 1;
+        QTest::newRow("mark image user preset") << Mark << CaptureMode::IMAGE << 4;
+    }
+
+    void failedStore_changesNothingAndTheCallRepeatedLaterStores()
+    {
+        QFETCH(Operation, operation);
+        QFETCH(CaptureMode, mode);
+        QFETCH(int, position);
+        const auto failing = std::make_shared<FailingSettingsManager>();
+        QVERIFY(Tavrel::App::SetSettingsManager(failing));
+        CapturePresetManager manager;
+        manager.AddCapturePreset(userPreset("user", mode));
+        const PresetPtr preset =
+            position < 0 ? userPreset("new", mode) : manager.GetAllCapturePresets(mode)[position];
+        const std::string key = mode == CaptureMode::MOVIE ? movieKey : imageKey;
+        const PresetList before = manager.GetAllCapturePresets(mode);
+        const Bytes contentsBefore = Converter()(before);
+        const Bytes storedBefore = failing->MemorySettingsManager::GetBytes(key, {});
+        const int positionBefore = failing->MemorySettingsManager::GetInt(scrollPositionKey, -2);
+        QSignalSpy changed(&manager, &CapturePresetManager::Changed);
+        failing->failing = true;
+
+        QVERIFY_EXCEPTION_THROWN(apply(manager, operation, preset), std::runtime_error);
+
+        QCOMPARE(manager.GetAllCapturePresets(mode), before);
+        QVERIFY(Converter()(before) == contentsBefore);
+        QVERIFY(failing->MemorySettingsManager::GetBytes(key, {}) == storedBefore);
+        QCOMPARE(failing->MemorySettingsManager::GetInt(scrollPositionKey, -2), positionBefore);
+        QCOMPARE(changed.count(), 0);
+
+        failing->failing = false;
+        apply(manager, operation, preset);
+
+        QCOMPARE(changed.count(), 1);
+        const PresetList after = manager.GetAllCapturePresets(mode);
+        QVERIFY(failing->MemorySettingsManager::GetBytes(key, {}) == Converter()(after));
+        switch (operation) {
+            case Add:
+                QCOMPARE(after, before + PresetList{preset});
+                break;
+            case Remove:
+                QVERIFY(!after.contains(preset));
+                QCOMPARE(after.size(), before.size() - 1);
+                break;
+            case Mark:
+                QCOMPARE(after, before);
+                QVERIFY(after[0]->settings == preset->settings);
+                QCOMPARE(after[0]->modifiers, preset->modifiers | CapturePreset::MANUAL);
+                break;
+        }
+    }
+
+    // An update holds what it needs by value: run again after the preset
+    // manager is gone, on a list another writer stored meanwhile, it stores
+    // its operation merged with that list.
+    void update_runAgainAfterTheManagerIsGone_mergesWithWhatIsStoredThen()
+    {
+        const auto replaying = std::make_shared<ReplayingSettingsManager>();
+        QVERIFY(Tavrel::App::SetSettingsManager(replaying));
+        auto manager = std::make_unique<CapturePresetManager>();
+        manager->AddCapturePreset(userPreset("mine", CaptureMode::MOVIE));
+        const auto add = replaying->updates.back();
+        manager.reset();
+        PresetList meanwhile =
+            Converter()(replaying->MemorySettingsManager::GetBytes(movieKey, {}));
+        meanwhile.replace(3, userPreset("theirs", CaptureMode::MOVIE));
+        replaying->MemorySettingsManager::SetBytes(movieKey, Converter()(meanwhile));
+
+        replaying->MemorySettingsManager::UpdateStored(add);
+
+        const PresetList list =
+            Converter()(replaying->MemorySettingsManager::GetBytes(movieKey, {}));
+        QCOMPARE(namesOf(list), movieNames + QStringList({"theirs", "mine"}));
+    }
+
+    // Copies of values that could not be read whole are kept at most ten
+    // per list key, the oldest dropped first, and a value is kept once: not
+    // again where a kept copy holds it already.
+    void keptCopies_areBoundedAndNeverRepeated_data()
+    {
+        QTest::addColumn<QString>("held");      // what the list key holds
+        QTest::addColumn<int>("earlier");       // copies kept before, each of another value
+        QTest::addColumn<bool>("alreadyKept");  // the last of them holds what is stored now
+        QTest::addColumn<int>("copies");        // copies kept afterwards
+        QTest::addColumn<bool>("oldestDropped");
+
+        // clang-format off
+        // a new copy                                                        held          earlier kept   copies dropped
+        QTest::newRow("damaged list, none kept before") << "damaged list" << 0  << false << 1  << false;
+        QTest::newRow("damaged list, nine kept before") << "damaged list" << 9  << false << 10 << false;
+        QTest::newRow("damaged list, ten kept before")  << "damaged list" << 10 << false << 10 << true;
+        QTest::newRow("text, ten kept before")          << "text"         << 10 << false << 10 << true;
+        QTest::newRow("number, none kept before")       << "number"       << 0  << false << 1  << false;
+        // no new copy
+        QTest::newRow("damaged list kept already")      << "damaged list" << 3  << true  << 3  << false;
+        QTest::newRow("text kept already, ten kept")    << "text"         << 10 << true  << 10 << false;
+        QTest::newRow("number kept already")            << "number"       << 1  << true  << 1  << false;
+        // clang-format on
+    }
+
+    void keptCopies_areBoundedAndNeverRepeated()
+    {
+        QFETCH(QString, held);
+        QFETCH(int, earlier);
+        QFETCH(bool, alreadyKept);
+        QFETCH(int, copies);
+        QFETCH(bool, oldestDropped);
+        Tavrel::App::MemorySettingsManager& memory = *settings;
+        const Bytes damaged = toBytes(damagedList(movieKey, CaptureMode::MOVIE));
+        const auto keep = [&](const std::string& key) {
+            if (held == "damaged list") {
+                memory.SetBytes(key, damaged);
+            } else if (held == "text") {
+                memory.SetString(key, "my notes");
+            } else {
+                memory.SetInt(key, 42);
+            }
+        };
+        const std::string prefix = movieKey + ".unreadable-";
+        for (int i = 0; i < earlier; ++i) {
+            const std::string key =
+                prefix +
+                QStringLiteral("20200101T0000%1Z").arg(i, 2, 10, QLatin1Char('0')).toStdString();
+            if (alreadyKept && i == earlier - 1) {
+                keep(key);
+            } else {
+                memory.SetBytes(key, Bytes{'o', static_cast<unsigned char>(i)});
+            }
+        }
+        keep(movieKey);
+
+        {
+            CapturePresetManager manager;
+            manager.AddCapturePreset(userPreset("mine", CaptureMode::MOVIE));
+        }
+
+        QStringList kept;
+        int holdingIt = 0;
+        for (const std::string& key : memory.StoredKeys()) {
+            if (key.rfind(prefix, 0) == 0) {
+                kept.append(QString::fromStdString(key));
+                const bool holds = held == "damaged list" ? memory.GetBytes(key, {}) == damaged
+                                   : held == "text"       ? memory.GetString(key, "") == "my notes"
+                                                          : memory.GetInt(key, 0) == 42;
+                holdingIt += holds ? 1 : 0;
+            }
+        }
+        QCOMPARE(kept.size(), copies);
+        QCOMPARE(holdingIt, 1);
+        if (earlier > 0) {
+            QCOMPARE(kept.contains(QString::fromStdString(prefix) + "20200101T000000Z"),
+                     !oldestDropped);
+        }
+        QCOMPARE(namesOf(stored(movieKey)).last(), QStringLiteral("mine"));
+    }
+
+    // A writer that stores the list damaged again and again, differently
+    // each time: the copies kept are those of the last ten times, also
+    // when they share their second and are told apart by a number.
+    void keptCopies_ofManyDamagedListsAreTheLastTen()
+    {
+        CapturePresetManager manager;
+        QList<Bytes> damaged;
+        for (int round = 0; round < 30; ++round) {
+            PresetList list = manager.GetAllCapturePresets(CaptureMode::MOVIE).mid(0, 3);
+            list.append(userPreset(QStringLiteral("round %1").arg(round), CaptureMode::MOVIE));
+            Bytes bytes = Converter()(list);
+            bytes.resize(bytes.size() - 3);  // the last preset cut short
+            damaged.append(bytes);
+            settings->MemorySettingsManager::SetBytes(movieKey, bytes);
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("could not be read whole"));
+            manager.AddCapturePreset(
+                userPreset(QStringLiteral("mine %1").arg(round), CaptureMode::MOVIE));
+        }
+
+        QList<Bytes> kept;
+        for (const std::string& key : settings->StoredKeys()) {
+            if (key.rfind(movieKey + ".unreadable-", 0) == 0) {
+                kept.append(settings->MemorySettingsManager::GetBytes(key, {}));
+            }
+        }
+        QCOMPARE(kept.size(), 10);
+        for (const Bytes& bytes : damaged.mid(20)) {
+            QVERIFY(kept.contains(bytes));
+        }
+        QCOMPARE(manager.GetAllCapturePresets(CaptureMode::MOVIE).size(), 3 + 30);
+    }
+
     void change_isStoredBeforeItsSignalAndChangedComesFirst_data()
     {
         QTest::addColumn<Operation>("operation");
@@ -794,6 +1061,10 @@ private slots:
         if (operation == Remove && mode == CaptureMode::IMAGE && position == 3) {
             // The list no longer holds the scroll preset.
             keys.append(QString::fromStdString(scrollPositionKey));
+        }
+        if (mode == CaptureMode::IMAGE && !keys.isEmpty()) {
+            // The digest of the list the scroll position describes.
+            keys.append(QString::fromStdString(scrollDigestKey));
         }
         QCOMPARE(settings->writtenKeys(), keys);
         QCOMPARE(keysAtSignal, keys);

@@ -66,7 +66,8 @@ private slots:
             written,
             (QStringList{QString::fromStdString(CapturePresetStorage::ListKey(CaptureMode::MOVIE)),
                          QString::fromStdString(CapturePresetStorage::ListKey(CaptureMode::IMAGE)),
-                         QString::fromStdString(CapturePresetStorage::ScrollPositionKey())}));
+                         QString::fromStdString(CapturePresetStorage::ScrollPositionKey()),
+                         QString::fromStdString(CapturePresetStorage::ScrollPositionDigestKey())}));
         QVERIFY(CapturePresetStorage::ListKey(CaptureMode::INVALID).empty());
         for (const QString& key : written) {
             QVERIFY(CapturePresetStorage::IsPresetManagerKey(key.toStdString()));
@@ -80,6 +81,8 @@ private slots:
         QTest::newRow("movie list") << "movie_capture_presets" << true;
         QTest::newRow("kept copy") << "image_capture_presets.unreadable-20260101T000000Z-2" << true;
         QTest::newRow("scroll position") << "image_capture_presets_scroll_position" << true;
+        QTest::newRow("scroll position digest")
+            << "image_capture_presets_scroll_position_digest" << true;
         QTest::newRow("prefix only") << "movie_capture_presets_x" << false;
         QTest::newRow("store key") << "show_cursor" << false;
     }

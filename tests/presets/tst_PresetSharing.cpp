@@ -4,7 +4,9 @@
 
 #include "platform/Application.h"
 #include "platform/QSettingsManager.h"
+#include "presets/CapturePresetListConverter.h"
 #include "presets/CapturePresetManager.h"
+#include "presets/CapturePresetStorage.h"
 
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -18,25 +20,44 @@ using Tavrel::App::SetSettingsManager;
 using Tavrel::Lumora::CaptureMode;
 using Tavrel::Lumora::CapturePreset;
 using Tavrel::Lumora::CapturePresetManager;
+using Tavrel::Lumora::CapturePresetStorage;
+using PresetPtr = std::shared_ptr<CapturePreset>;
+using PresetList = QVector<PresetPtr>;
 
 namespace {
 
-std::shared_ptr<CapturePreset> userPreset(const QString& name)
+std::shared_ptr<CapturePreset> userPreset(const QString& name,
+                                          CaptureMode mode = CaptureMode::MOVIE)
 {
     auto preset = std::make_shared<CapturePreset>(name);
-    preset->settings.mode = CaptureMode::MOVIE;
+    preset->settings.mode = mode;
     preset->modifiers = CapturePreset::SELECT_REGION;
     return preset;
 }
 
-QStringList userNames(const CapturePresetManager& manager)
+QStringList namesOf(const PresetList& presets)
 {
     QStringList names;
-    const auto presets = manager.GetAllCapturePresets(CaptureMode::MOVIE);
-    for (int i = 3; i < presets.size(); ++i) {
-        names << presets[i]->name;
+    for (const PresetPtr& preset : presets) {
+        names << preset->name;
     }
     return names;
+}
+
+QStringList userNames(const CapturePresetManager& manager)
+{
+    return namesOf(manager.GetAllCapturePresets(CaptureMode::MOVIE).mid(3));
+}
+
+PresetPtr argumentOf(const QSignalSpy& spy, int index = 0)
+{
+    return spy.size() <= index ? PresetPtr() : spy.at(index).first().value<PresetPtr>();
+}
+
+QByteArray FileBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 }  // namespace
@@ -114,6 +135,166 @@ private slots:
         QCOMPARE(added.first().first().value<std::shared_ptr<CapturePreset>>()->name,
                  QStringLiteral("tool's"));
         QCOMPARE(changed.size(), 1);
+    }
+
+    // A preset renamed (or otherwise changed) by another instance is the
+    // same preset here: its object is changed in place and PresetChanged
+    // tells of it, whether the change arrives by reload or at this
+    // instance's next store.
+    void changeElsewhere_arrivesAsAChangeOfTheSameObject_data()
+    {
+        QTest::addColumn<bool>("byReload");
+        QTest::addColumn<bool>("renamed");  // else: the same name, other settings
+
+        QTest::newRow("renamed, by reload") << true << true;
+        QTest::newRow("renamed, at the next add") << false << true;
+        QTest::newRow("settings changed, by reload") << true << false;
+        QTest::newRow("settings changed, at the next add") << false << false;
+    }
+
+    void changeElsewhere_arrivesAsAChangeOfTheSameObject()
+    {
+        QFETCH(bool, byReload);
+        QFETCH(bool, renamed);
+        auto running = open();
+        const PresetPtr mine = userPreset(QStringLiteral("mine"));
+        running->AddCapturePreset(mine);
+        running->AddCapturePreset(userPreset(QStringLiteral("other")));
+        QSignalSpy changed(running.get(), &CapturePresetManager::PresetChanged);
+        QSignalSpy added(running.get(), &CapturePresetManager::PresetAdded);
+        QSignalSpy removed(running.get(), &CapturePresetManager::PresetRemoved);
+        {
+            auto elsewhere = open();
+            const PresetPtr theirs = elsewhere->GetAllCapturePresets(CaptureMode::MOVIE).at(3);
+            if (renamed) {
+                theirs->name = QStringLiteral("renamed");
+            } else {
+                theirs->settings.video.frameRate = 12.5;
+            }
+        }  // stored at destruction
+
+        if (byReload) {
+            QTRY_COMPARE_WITH_TIMEOUT(changed.size(), 1, 2000);
+        } else {
+            running->AddCapturePreset(userPreset(QStringLiteral("later")));
+            QCOMPARE(added.size(), 1);
+        }
+
+        QCOMPARE(changed.size(), 1);
+        QCOMPARE(argumentOf(changed), mine);
+        QCOMPARE(removed.size(), 0);
+        QCOMPARE(running->GetAllCapturePresets(CaptureMode::MOVIE).at(3), mine);
+        QCOMPARE(mine->name, renamed ? QStringLiteral("renamed") : QStringLiteral("mine"));
+        QCOMPARE(mine->settings.video.frameRate, renamed ? 30.0 : 12.5);
+        QCOMPARE(userNames(*open()).mid(0, 2), QStringList({mine->name, "other"}));
+    }
+
+    // Another writer removes the web-page preset while this instance runs:
+    // this instance takes the removal over, keeps every user preset, and
+    // never gives a user's preset the web-page name, whether the writer
+    // stores where the list holds it (another instance), only the position
+    // (an earlier version) or neither (another program).
+    void webPageRemovedElsewhere_keepsTheUserPresets_data()
+    {
+        QTest::addColumn<QString>("writer");
+
+        QTest::newRow("another instance") << "instance";
+        QTest::newRow("an earlier version") << "position only";
+        QTest::newRow("a writer that keeps no position") << "list only";
+    }
+
+    void webPageRemovedElsewhere_keepsTheUserPresets()
+    {
+        QFETCH(QString, writer);
+        const CaptureMode image = CaptureMode::IMAGE;
+        auto running = open();
+        running->AddCapturePreset(userPreset(QStringLiteral("one"), image));
+        running->AddCapturePreset(userPreset(QStringLiteral("two"), image));
+        const PresetPtr scroll = running->GetAllCapturePresets(image).at(3);
+        QSignalSpy removed(running.get(), &CapturePresetManager::PresetRemoved);
+        if (writer == "instance") {
+            auto elsewhere = open();
+            elsewhere->RemoveCapturePreset(elsewhere->GetAllCapturePresets(image).at(3));
+        } else {
+            QSettingsManager file(path);
+            PresetList list = CapturePresetStorage::Read(file, image).presets;
+            list.remove(3);
+            file.SetBytes(CapturePresetStorage::ListKey(image),
+                          Tavrel::App::ByteArrayConverter<PresetList>()(list));
+            if (writer == "position only") {
+                file.SetInt(CapturePresetStorage::ScrollPositionKey(), -1);
+            }
+        }
+
+        running->AddCapturePreset(userPreset(QStringLiteral("mine"), image));
+
+        const QStringList expected{"Repeat last capture",
+                                   "Fullscreen screenshot",
+                                   "Region screenshot",
+                                   "one",
+                                   "two",
+                                   "mine"};
+        QCOMPARE(namesOf(running->GetAllCapturePresets(image)), expected);
+        QCOMPARE(removed.size(), 1);
+        QCOMPARE(argumentOf(removed), scroll);
+        running.reset();
+        QCOMPARE(namesOf(open()->GetAllCapturePresets(image)), expected);
+    }
+
+    // A hand edit left a value of another form under a list's key: text is
+    // kept under a key of its own before the list is stored over it; a form
+    // no getter reads (a rectangle, a comma list) cannot be kept, so the
+    // list is never stored over it, the manager starts all the same, and a
+    // change says why it was not stored.
+    void listKeyHoldingAnotherForm_isKeptOrNeverStoredOver_data()
+    {
+        QTest::addColumn<QByteArray>("value");
+        QTest::addColumn<bool>("keepable");
+
+        QTest::newRow("text") << QByteArray("my notes") << true;
+        QTest::newRow("number") << QByteArray("42") << true;
+        QTest::newRow("rectangle") << QByteArray("@Rect(1 2 3 4)") << false;
+        QTest::newRow("comma list") << QByteArray("a, b") << false;
+    }
+
+    void listKeyHoldingAnotherForm_isKeptOrNeverStoredOver()
+    {
+        QFETCH(QByteArray, value);
+        QFETCH(bool, keepable);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("[General]\nmovie_capture_presets=" + value + "\n");
+        file.close();
+        const QRegularExpression notStored("movie_capture_presets.*cannot be kept");
+        if (keepable) {
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("could not be read whole"));
+        } else {
+            QTest::ignoreMessage(QtWarningMsg, notStored);
+        }
+
+        auto running = open();
+
+        QCOMPARE(running->GetAllCapturePresets(CaptureMode::MOVIE).size(), 3);
+        if (keepable) {
+            running->AddCapturePreset(userPreset(QStringLiteral("mine")));
+            QCOMPARE(userNames(*running), QStringList{"mine"});
+        } else {
+            try {
+                running->AddCapturePreset(userPreset(QStringLiteral("mine")));
+                QFAIL("stored over a value that was not kept");
+            } catch (const std::runtime_error& error) {
+                QVERIFY2(notStored.match(QString::fromUtf8(error.what())).hasMatch(), error.what());
+            }
+            QCOMPARE(userNames(*running), QStringList());
+        }
+        if (!keepable) {
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("shutdown.*cannot be kept"));
+        }
+        running.reset();
+        const QByteArray text = FileBytes(path);
+        QCOMPARE(text.contains("movie_capture_presets=" + value), !keepable);
+        QCOMPARE(text.contains("movie_capture_presets.unreadable-"), keepable);
+        QVERIFY(text.contains("=" + value));
     }
 
     // A list another program stores while this manager runs, damaged: its
