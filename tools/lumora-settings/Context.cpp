@@ -37,8 +37,8 @@ bool Context::ErrIsTerminal() const
 PendingSettings& Context::Settings()
 {
     if (!settings) {
-        settings = std::make_shared<PendingSettings>(
-            std::make_shared<Tavrel::App::QSettingsManager>(filePath));
+        file = std::make_shared<Tavrel::App::QSettingsManager>(filePath);
+        settings = std::make_shared<PendingSettings>(file);
         Tavrel::App::SetSettingsManager(settings);
     }
     return *settings;
@@ -46,7 +46,8 @@ PendingSettings& Context::Settings()
 
 Tavrel::App::QSettingsManager& Context::File()
 {
-    return Settings().File();
+    Settings();
+    return *file;
 }
 
 CaptureSettingsController& Context::Controller()
@@ -89,9 +90,7 @@ std::vector<std::string> Context::Commit()
     if (!settings) {
         return {};
     }
-    const std::vector<std::string> changed = settings->ChangedKeys();
-    settings->Commit();
-    return changed;
+    return settings->Commit();
 }
 
 void Context::Discard()
