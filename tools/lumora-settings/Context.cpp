@@ -78,10 +78,10 @@ void Context::CloseStores()
     closeController();
 }
 
-std::shared_ptr<Tavrel::App::ISettingsManager> Context::SharedSettings()
+std::shared_ptr<Tavrel::App::QSettingsManager> Context::SharedFile()
 {
     Settings();
-    return settings;
+    return file;
 }
 
 std::vector<std::string> Context::Commit()

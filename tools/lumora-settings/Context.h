@@ -71,9 +71,9 @@ public:
     /// ends) and keeps their writes pending; they are built again on next use.
     void CloseStores();
 
-    /// The settings as Settings() gives them, shared, for persisted settings
-    /// (SettingsWrapper) of the tool's own.
-    std::shared_ptr<Tavrel::App::ISettingsManager> SharedSettings();
+    /// The file-backed manager, shared, for updates that ask it about what
+    /// the file holds when they run again at the commit.
+    std::shared_ptr<Tavrel::App::QSettingsManager> SharedFile();
 
     /// Ends the stores and the preset manager and forgets every pending write.
     void Discard();

@@ -301,6 +301,24 @@ std::vector<std::string> PendingSettings::Commit()
     return *written;
 }
 
+void PendingSettings::DropPlainWrites(const std::string& prefix)
+{
+    const auto matches = [&prefix](const std::string& key) {
+        return key.compare(0, prefix.size(), prefix) == 0;
+    };
+    for (const std::string& key : plainOrder) {
+        if (matches(key) && updated.count(key) == 0) {
+            values.erase(key);
+            order.erase(std::find(order.begin(), order.end(), key));
+        }
+    }
+    for (auto it = plain.begin(); it != plain.end();) {
+        it = matches(it->first) ? plain.erase(it) : std::next(it);
+    }
+    plainOrder.erase(std::remove_if(plainOrder.begin(), plainOrder.end(), matches),
+                     plainOrder.end());
+}
+
 void PendingSettings::Discard()
 {
     values.clear();

@@ -76,6 +76,11 @@ public:
     /// was and the pending writes stay pending.
     std::vector<std::string> Commit();
 
+    /// Forgets the plain writes of keys that begin with \a prefix; what
+    /// updates wrote stays. For copies a writer kept of what it read at the
+    /// start, where an update keeps one of what is stored at the commit.
+    void DropPlainWrites(const std::string& prefix);
+
     /// Forgets every pending write and update.
     void Discard();
 
