@@ -1,9 +1,11 @@
 // check and check --fix, run as a separate process on settings files with
 // damage of every kind it knows: a preset list that cannot be read whole,
 // a number outside its enumeration, a value of another type, bytes that do
-// not decode, and a key no store knows.
+// not decode, and a key no store knows; and on files holding values the
+// application itself stores, which set refuses but which are no damage.
 
 #include "ToolProcess.h"
+#include "ToolSeed.h"
 
 #include "model/CaptureMode.h"
 #include "platform/QSettingsManager.h"
@@ -21,6 +23,24 @@ using Tavrel::Lumora::CapturePreset;
 using Tavrel::Lumora::CapturePresetStorage;
 using PresetList = QVector<std::shared_ptr<CapturePreset>>;
 using Bytes = std::vector<unsigned char>;
+using Tavrel::Lumora::CaptureSettingsController;
+using Edit = std::function<void(CaptureSettingsController&)>;
+Q_DECLARE_METATYPE(Edit)
+
+namespace {
+
+/// Gives the controller's snapshot the change and writes it back, as the
+/// application does when the user edits a capture.
+Edit synced(const std::function<void(Tavrel::Lumora::CaptureSettings&)>& change)
+{
+    return [change](CaptureSettingsController& controller) {
+        Tavrel::Lumora::CaptureSettings settings = controller.CreateCaptureSettings();
+        change(settings);
+        controller.SyncFrom(settings);
+    };
+}
+
+}  // namespace
 
 class tst_ToolCheck : public QObject
 {
@@ -172,6 +192,65 @@ private slots:
         tool.RunOk({"set", "frame_rate", "25"});
         const QByteArray before = FileBytes(tool.File());
         tool.RunOk({"check", "--fix"});
+        QCOMPARE(FileBytes(tool.File()), before);
+        QCOMPARE(QDir(tool.Path(".")).entryList({"*.backup-*"}, QDir::Files), QStringList());
+    }
+
+    // Values the stores keep as they are given, which set refuses from a user.
+    void check_keepsValuesTheApplicationStores_data()
+    {
+        using Tavrel::Lumora::CaptureSettings;
+        QTest::addColumn<Edit>("edit");
+        QTest::addColumn<QString>("key");
+
+        QTest::newRow("no codec chosen, by SyncFrom") << synced([](CaptureSettings& s) {
+            s.video.codecId = Tavrel::Lumora::VideoCodecId::INVALID;
+        }) << "video_codec_id";
+        QTest::newRow("no codec chosen, by the store") << Edit([](CaptureSettingsController& c) {
+            c.GetVideoSettings()->SetVideoCodecId(Tavrel::Lumora::VideoCodecId::INVALID);
+        }) << "video_codec_id";
+        QTest::newRow("highlight size 0, by SyncFrom")
+            << synced([](CaptureSettings& s) { s.effects.highlightCursorSize = 0; })
+            << "highlight_cursor_size";
+        QTest::newRow("highlight size 0, by the store") << Edit([](CaptureSettingsController& c) {
+            c.GetCursorSettings()->SetCursorHighlightSize(0);
+        }) << "highlight_cursor_size";
+        QTest::newRow("click volume below 0, by SyncFrom")
+            << synced([](CaptureSettings& s) { s.effects.volumeClickSound = -0.05f; })
+            << "volume_sound_click";
+        QTest::newRow("click volume below 0, by the store")
+            << Edit([](CaptureSettingsController& c) { c.GetCursorSettings()->SetVolumeClick(-5); })
+            << "volume_sound_click";
+        QTest::newRow("picture-in-picture size 0, by SyncFrom")
+            << synced([](CaptureSettings& s) { s.webCamera.PiPProcentSize = 0; })
+            << "web_camera_result_pip_size";
+        QTest::newRow("frame rate 0, by SyncFrom")
+            << synced([](CaptureSettings& s) { s.video.frameRate = 0.0; }) << "frame_rate";
+        QTest::newRow("web-camera frame rate below 0, by the store")
+            << Edit([](CaptureSettingsController& c) {
+                   c.GetWebCameraSettings()->SetFrameRate(-1.0);
+               })
+            << "web_camera_frame_rate";
+    }
+
+    void check_keepsValuesTheApplicationStores()
+    {
+        QFETCH(Edit, edit);
+        QFETCH(QString, key);
+        ToolFixture tool;
+        SeedSettings(tool.File(), edit);
+        const QByteArray before = FileBytes(tool.File());
+        QVERIFY2(before.contains(key.toUtf8() + '='), before.constData());
+        // set refuses the value the application stored.
+        const QJsonObject described = json(tool.RunOk({"--json", "describe", key}));
+        QCOMPARE(described.value("stored").toString(), QString("not-settable"));
+
+        const ToolResult checked = tool.Run({"--json", "check"});
+        QVERIFY2(checked.status == 0, Describe({"check"}, checked));
+        QCOMPARE(json(checked).value("problems").toArray().size(), 0);
+        const ToolResult fixed = tool.Run({"check", "--fix"});
+        QVERIFY2(fixed.status == 0, Describe({"check", "--fix"}, fixed));
+
         QCOMPARE(FileBytes(tool.File()), before);
         QCOMPARE(QDir(tool.Path(".")).entryList({"*.backup-*"}, QDir::Files), QStringList());
     }
