@@ -76,6 +76,26 @@ private:
         return names;
     }
 
+    /// The keys copies of the mode's stored list are kept under.
+    static QStringList copyKeys(const Tavrel::App::QSettingsManager& file, CaptureMode mode)
+    {
+        const std::string prefix = CapturePresetStorage::ListKey(mode) + ".unreadable-";
+        QStringList keys;
+        for (const std::string& key : file.Keys()) {
+            if (key.compare(0, prefix.size(), prefix) == 0) {
+                keys << QString::fromStdString(key);
+            }
+        }
+        return keys;
+    }
+
+    static void writeFile(const QString& path, const QByteArray& bytes)
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(bytes), bytes.size());
+    }
+
     /// A file the tool made, then damaged: the movie list holds the built-in
     /// presets and three of the user's, and the last one is cut short.
     static void damage(const ToolFixture& tool)
@@ -164,6 +184,8 @@ private slots:
         ToolFixture tool;
         damage(tool);
         const QStringList readable = presetNames(tool.File(), CaptureMode::MOVIE);
+        const Bytes damaged = Tavrel::App::QSettingsManager(tool.File())
+                                  .GetBytes(CapturePresetStorage::ListKey(CaptureMode::MOVIE), {});
         QCOMPARE(readable.size(), 5);
         QVERIFY(readable.contains("two"));
 
@@ -184,6 +206,10 @@ private slots:
         // Values that were fine and keys of others stay.
         QCOMPARE(file.GetDouble("frame_rate", 0.0), 25.0);
         QCOMPARE(file.GetString("my_own_setting", ""), std::string("kept"));
+        // The damaged bytes are kept, once.
+        const QStringList copies = copyKeys(file, CaptureMode::MOVIE);
+        QCOMPARE(copies.size(), 1);
+        QCOMPARE(file.GetBytes(copies.first().toStdString(), {}), damaged);
     }
 
     void checkFix_onACleanFile_writesNothing()
@@ -194,6 +220,58 @@ private slots:
         tool.RunOk({"check", "--fix"});
         QCOMPARE(FileBytes(tool.File()), before);
         QCOMPARE(QDir(tool.Path(".")).entryList({"*.backup-*"}, QDir::Files), QStringList());
+    }
+
+    // A hand edit that left a list key holding a value of another form.
+    void check_reportsAListKeyOfAnotherForm_andFixKeepsIt_data()
+    {
+        QTest::addColumn<QByteArray>("entry");
+        QTest::addColumn<QString>("form");
+        QTest::addColumn<QByteArray>("kept");
+
+        // The file's escapes (\\0, \\x2) stand for the characters the copy holds.
+        QTest::newRow("variant") << QByteArray("@Variant(\\0\\0\\0\\x2\\0\\0\\0\\x5)")
+                                 << "a @Variant(...) value"
+                                 << QByteArray("@Variant(\0\0\0\x2\0\0\0\x5)", 18);
+        QTest::newRow("rectangle")
+            << QByteArray("@Rect(1 2 3 4)") << "a @Rect(...) value" << QByteArray("@Rect(1 2 3 4)");
+        QTest::newRow("comma list")
+            << QByteArray("one, two") << "a comma-separated list" << QByteArray("one, two");
+        QTest::newRow("plain text")
+            << QByteArray("my presets") << "plain text" << QByteArray("my presets");
+    }
+
+    void check_reportsAListKeyOfAnotherForm_andFixKeepsIt()
+    {
+        QFETCH(QByteArray, entry);
+        QFETCH(QString, form);
+        QFETCH(QByteArray, kept);
+        ToolFixture tool;
+        writeFile(tool.File(), "[General]\nframe_rate=25\nmovie_capture_presets=" + entry + "\n");
+        const QByteArray before = FileBytes(tool.File());
+
+        const ToolResult text = tool.Run({"check"});
+        QVERIFY2(text.status == 1, Describe({"check"}, text));
+        QVERIFY2(text.out.contains("movie_capture_presets: holds " + form), qPrintable(text.out));
+        const QJsonArray problems = json(tool.Run({"--json", "check"})).value("problems").toArray();
+        QCOMPARE(keysOf(problems), QStringList{"movie_capture_presets"});
+        QCOMPARE(problems.at(0).toObject().value("form").toString(), form);
+        QCOMPARE(FileBytes(tool.File()), before);
+
+        const ToolResult fixed = tool.Run({"check", "--fix"});
+        QVERIFY2(fixed.status == 0, Describe({"check", "--fix"}, fixed));
+        Tavrel::App::QSettingsManager file(tool.File());
+        QVERIFY(CapturePresetStorage::Read(file, CaptureMode::MOVIE).readWhole);
+        QCOMPARE(presetNames(tool.File(), CaptureMode::MOVIE).size(), 3);
+        const QStringList copies = copyKeys(file, CaptureMode::MOVIE);
+        QCOMPARE(copies.size(), 1);
+        QCOMPARE(QByteArray::fromStdString(file.GetString(copies.first().toStdString(), "")), kept);
+        QCOMPARE(file.GetDouble("frame_rate", 0.0), 25.0);
+
+        // Clean now: another --fix changes nothing.
+        const QByteArray repaired = FileBytes(tool.File());
+        tool.RunOk({"check", "--fix"});
+        QCOMPARE(FileBytes(tool.File()), repaired);
     }
 
     // Values the stores keep as they are given, which set refuses from a user.
