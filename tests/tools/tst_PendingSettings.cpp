@@ -179,6 +179,31 @@ private slots:
         QCOMPARE(stored->StoredKeys(), Keys{"stays"});
     }
 
+    // How a plain write is turned into an update of its own, and the plain
+    // copies it makes needless are dropped.
+    void takePlainBytes_andDropPlainWrites_leaveWhatUpdatesWrote()
+    {
+        const std::vector<unsigned char> bytes{1, 2};
+        pending->SetBytes("plain", bytes);
+        pending->SetBytes("updated", bytes);
+        pending->SetInt("copy.1", 1);
+        pending->UpdateStored([](ISettingsManager& settings) {
+            settings.SetBytes("updated", {3});
+            settings.SetInt("copy.2", 2);
+        });
+
+        QVERIFY(pending->TakePlainBytes("updated") == std::nullopt);
+        QVERIFY(pending->TakePlainBytes("plain") ==
+                std::optional<std::vector<unsigned char>>(bytes));
+        QVERIFY(pending->TakePlainBytes("plain") == std::nullopt);
+        pending->DropPlainWrites("copy.");
+
+        QCOMPARE(pending->GetBytes("plain", {}), std::vector<unsigned char>());
+        QCOMPARE(pending->GetInt("copy.1", 0), 0);
+        QCOMPARE(pending->GetInt("copy.2", 0), 2);
+        QCOMPARE(pending->Commit(), (Keys{"updated", "copy.2"}));
+    }
+
     void storedKeys_showPendingWritesOnTop()
     {
         stored->SetInt("a", 1);

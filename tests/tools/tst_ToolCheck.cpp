@@ -274,6 +274,30 @@ private slots:
         QCOMPARE(FileBytes(tool.File()), repaired);
     }
 
+    // Any command that commits stores the preset manager's lists; the value
+    // of another form under a list key is kept before that, once.
+    void set_overAListKeyOfAnotherForm_keepsItFirst_data()
+    {
+        check_reportsAListKeyOfAnotherForm_andFixKeepsIt_data();
+    }
+
+    void set_overAListKeyOfAnotherForm_keepsItFirst()
+    {
+        QFETCH(QByteArray, entry);
+        QFETCH(QByteArray, kept);
+        ToolFixture tool;
+        writeFile(tool.File(), "[General]\nmovie_capture_presets=" + entry + "\n");
+
+        tool.RunOk({"set", "frame_rate", "25"});
+
+        Tavrel::App::QSettingsManager file(tool.File());
+        QCOMPARE(file.GetDouble("frame_rate", 0.0), 25.0);
+        const QStringList copies = copyKeys(file, CaptureMode::MOVIE);
+        QCOMPARE(copies.size(), 1);
+        QCOMPARE(QByteArray::fromStdString(file.GetString(copies.first().toStdString(), "")), kept);
+        QCOMPARE(tool.Run({"check"}).status, 0);
+    }
+
     // Values the stores keep as they are given, which set refuses from a user.
     void check_keepsValuesTheApplicationStores_data()
     {

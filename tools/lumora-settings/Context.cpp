@@ -1,11 +1,13 @@
 #include "Context.h"
 
 #include "PendingSettings.h"
+#include "StoredPresetList.h"
 
 #include "controller/CaptureSettingsController.h"
 #include "platform/Application.h"
 #include "platform/QSettingsManager.h"
 #include "presets/CapturePresetManager.h"
+#include "presets/CapturePresetStorage.h"
 #include "stores/CaptureAudioSettings.h"
 #include "stores/CaptureCursorSettings.h"
 #include "stores/CaptureGeneralSettings.h"
@@ -89,6 +91,17 @@ std::vector<std::string> Context::Commit()
     closeController();
     if (!settings) {
         return {};
+    }
+    // A list the preset manager stored with a plain write lands through an
+    // update that keeps an unreadable list first (a hand edit the manager
+    // read as no list, damaged bytes); that update keeps what the file holds
+    // at the commit, so the copy the manager made of what it read is not
+    // kept as well.
+    for (const CaptureMode mode : {CaptureMode::MOVIE, CaptureMode::IMAGE}) {
+        if (const auto bytes = settings->TakePlainBytes(CapturePresetStorage::ListKey(mode))) {
+            settings->DropPlainWrites(CopyKeyPrefix(mode));
+            settings->UpdateStored(StoreListUpdate(mode, *bytes, file));
+        }
     }
     return settings->Commit();
 }

@@ -319,6 +319,21 @@ void PendingSettings::DropPlainWrites(const std::string& prefix)
                      plainOrder.end());
 }
 
+std::optional<std::vector<unsigned char>> PendingSettings::TakePlainBytes(const std::string& key)
+{
+    const auto it = plain.find(key);
+    if (it == plain.end() || updated.count(key) > 0 || !it->second ||
+        !std::holds_alternative<Bytes>(*it->second)) {
+        return std::nullopt;
+    }
+    Bytes bytes = std::get<Bytes>(*it->second);
+    plain.erase(it);
+    plainOrder.erase(std::find(plainOrder.begin(), plainOrder.end(), key));
+    values.erase(key);
+    order.erase(std::find(order.begin(), order.end(), key));
+    return bytes;
+}
+
 void PendingSettings::Discard()
 {
     values.clear();

@@ -81,6 +81,10 @@ public:
     /// start, where an update keeps one of what is stored at the commit.
     void DropPlainWrites(const std::string& prefix);
 
+    /// The bytes of a plain write to \a key that no update wrote, which it
+    /// forgets; nullopt, changing nothing, when there is none.
+    std::optional<std::vector<unsigned char>> TakePlainBytes(const std::string& key);
+
     /// Forgets every pending write and update.
     void Discard();
 

@@ -203,4 +203,18 @@ void StorePresetList(ISettingsManager& stored, CaptureMode mode, const StoredPre
     }
 }
 
+Tavrel::App::ISettingsUpdating::Update StoreListUpdate(
+    CaptureMode mode, const std::vector<unsigned char>& bytes,
+    const std::shared_ptr<Tavrel::App::QSettingsManager>& file)
+{
+    return [mode, bytes, file](ISettingsManager& stored) {
+        const std::string key = CapturePresetStorage::ListKey(mode);
+        if (Holds{stored, key}(bytes)) {
+            return;
+        }
+        KeepUnreadable(stored, mode, ReadStoredPresetList(stored, file.get(), mode));
+        stored.SetBytes(key, bytes);
+    };
+}
+
 }  // namespace LumoraSettings

@@ -13,6 +13,7 @@
 
 #include "model/CaptureMode.h"
 #include "model/CapturePreset.h"
+#include "platform/ISettingsUpdating.h"
 
 #include <QString>
 #include <QVector>
@@ -87,5 +88,14 @@ std::string CopyKeyPrefix(Tavrel::Lumora::CaptureMode mode);
 /// when the key already holds those bytes.
 void StorePresetList(Tavrel::App::ISettingsManager& stored, Tavrel::Lumora::CaptureMode mode,
                      const StoredPresetList& now, const PresetList& presets);
+
+/// An update that stores \a bytes, a list in the preset manager's stream
+/// form, under the list key of \a mode, keeping first what the key holds then
+/// if that is no list read whole. For the lists the preset manager stores
+/// with a plain write: the tool commits none over an unreadable list without
+/// keeping it. \a file as for ReadStoredPresetList.
+Tavrel::App::ISettingsUpdating::Update StoreListUpdate(
+    Tavrel::Lumora::CaptureMode mode, const std::vector<unsigned char>& bytes,
+    const std::shared_ptr<Tavrel::App::QSettingsManager>& file);
 
 }  // namespace LumoraSettings
