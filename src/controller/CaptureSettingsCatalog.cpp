@@ -93,6 +93,18 @@ void AppendEntries(std::vector<Entry>& entries, const std::shared_ptr<Store>& st
     }
 }
 
+/// Whether the stores read \a value, of the declaration's type but refused
+/// by Accepts, as a value of the setting: every number of an INT or DOUBLE
+/// setting is read as it is, while an enumeration's number must be one of its
+/// type's values.
+bool ReadByStores(const SettingDeclaration& declaration, const QVariant& value)
+{
+    if (declaration.GetType() != SettingDeclaration::Type::ENUMERATION) {
+        return true;
+    }
+    return !EnumeratorName(declaration.EnumerationMetaType(), value.toInt()).isEmpty();
+}
+
 [[noreturn]] void Undeclared(const std::string& key)
 {
     BOOST_THROW_EXCEPTION(std::invalid_argument("no store declares the setting \"" + key + "\""));
@@ -267,7 +279,7 @@ CaptureSettingsCatalog::StoredState CaptureSettingsCatalog::GetStoredState(
     const QVariant stored = ReadDecodableStoredSetting(impl->Manager(), declaration);
     if (stored.isValid()) {
         if (!declaration.Accepts(stored)) {
-            return State::NOT_ACCEPTED;
+            return ReadByStores(declaration, stored) ? State::NOT_SETTABLE : State::NOT_ACCEPTED;
         }
         return declaration.SameValue(stored, declaration.Default()) ? State::DEFAULT
                                                                     : State::CHANGED;
@@ -295,6 +307,7 @@ QString CaptureSettingsCatalog::DescribeStoredProblem(const std::string& key) co
         case State::ABSENT:
         case State::DEFAULT:
         case State::CHANGED:
+        case State::NOT_SETTABLE:
             return QString();
         case State::WRONG_TYPE:
             return QStringLiteral("holds a value of another type; expected a %1: %2")
@@ -303,7 +316,7 @@ QString CaptureSettingsCatalog::DescribeStoredProblem(const std::string& key) co
             return QStringLiteral("holds a value that does not read as a %1; expected %2")
                 .arg(type, declaration.AcceptedText());
         case State::NOT_ACCEPTED:
-            return QStringLiteral("holds \"%1\", which it does not accept; expected %2")
+            return QStringLiteral("holds \"%1\", which is no value of its enumeration; expected %2")
                 .arg(SettingValueToText(declaration, GetStoredValue(key)),
                      declaration.AcceptedText());
     }
@@ -325,6 +338,8 @@ QString CaptureSettingsCatalog::StoredStateName(StoredState state)
             return QStringLiteral("undecodable");
         case State::NOT_ACCEPTED:
             return QStringLiteral("not-accepted");
+        case State::NOT_SETTABLE:
+            return QStringLiteral("not-settable");
     }
     return QString();
 }

@@ -36,15 +36,25 @@ class ICaptureSettingsController;
 class LUMORA_EXPORT CaptureSettingsCatalog
 {
 public:
-    /// What the settings manager holds under a declared key.
+    /// What the settings manager holds under a declared key. What Set
+    /// accepts from a user and what the stores read are kept apart: the
+    /// stores keep whatever their setters are given (the application stores
+    /// a highlight size of 0, or codec INVALID for none chosen), so a value
+    /// of the setting's type that Set refuses is no damage. Only WRONG_TYPE,
+    /// UNDECODABLE and NOT_ACCEPTED are values no store can read as one of
+    /// the setting.
     enum class StoredState : std::int32_t
     {
         ABSENT,        ///< nothing: the setting reads as its default
         DEFAULT,       ///< a value equal to the default
-        CHANGED,       ///< an accepted value other than the default
+        CHANGED,       ///< a value Set accepts, other than the default
         WRONG_TYPE,    ///< a value of another type than the setting's
         UNDECODABLE,   ///< bytes or text that do not read as the setting's type
-        NOT_ACCEPTED,  ///< a value of the type, outside its enumeration or range
+        NOT_ACCEPTED,  ///< a number that is none of its enumeration type's values
+        /// A value the stores read and keep, which Set does not take from a
+        /// user: outside the range, an enumerator Set does not offer, a
+        /// number that is not finite.
+        NOT_SETTABLE,
     };
 
     /// Throws std::logic_error ("NotNull can not initialized by null ...")
@@ -108,11 +118,11 @@ public:
     QVariant GetStoredValue(const std::string& key) const;
     /// What is wrong with what the settings hold under \a key and what is
     /// expected, as one line; empty when nothing is wrong (ABSENT, DEFAULT,
-    /// CHANGED).
+    /// CHANGED, NOT_SETTABLE).
     QString DescribeStoredProblem(const std::string& key) const;
 
     /// "absent", "default", "changed", "wrong-type", "undecodable",
-    /// "not-accepted".
+    /// "not-accepted", "not-settable".
     static QString StoredStateName(StoredState state);
 
 private:

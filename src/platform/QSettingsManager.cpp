@@ -1131,6 +1131,29 @@ bool QSettingsManager::Contains(const std::string& key) const
         [&normalized](const Ini::Document& view) { return view.Contains(normalized); });
 }
 
+std::optional<QSettingsManager::UnreadEntry> QSettingsManager::FindUnreadEntry(
+    const std::string& key) const
+{
+    Ini::Value value;
+    if (!impl->find(key, &value)) {
+        return std::nullopt;
+    }
+    UnreadEntry entry;
+    switch (value.kind) {
+        case Ini::Value::Kind::Text:
+        case Ini::Value::Kind::Bytes:
+            return std::nullopt;
+        case Ini::Value::Kind::List:
+            entry.list = true;
+            entry.text = value.items.join(QStringLiteral(", "));
+            break;
+        case Ini::Value::Kind::Other:
+            entry.text = value.text;
+            break;
+    }
+    return entry;
+}
+
 std::vector<std::string> QSettingsManager::Keys() const
 {
     std::vector<std::string> keys;

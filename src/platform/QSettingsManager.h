@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -153,6 +154,21 @@ public:
     /// Whether the file holds an entry under the key, whatever its type and
     /// even if its value does not parse.
     bool Contains(const std::string& key) const;
+
+    /// An entry that none of the getters reads: a value QSettings wrote in a
+    /// form of its own, or a comma-separated list (a hand edit, another
+    /// program).
+    struct UnreadEntry
+    {
+        /// A comma-separated list; text holds its items joined by ", ".
+        bool list = false;
+        /// The value's text: the "@..." form as the file holds it
+        /// ("@Rect(1 2 3 4)", "@Variant(...)", "@Invalid()"), or the list.
+        QString text;
+    };
+    /// The entry under the key when it is one that no getter reads; nullopt
+    /// for no entry and for one a getter reads (text and bytes).
+    std::optional<UnreadEntry> FindUnreadEntry(const std::string& key) const;
 
     /// Every key the file holds an entry under, in the file's order, as
     /// "section/key" ("key" for entries of [General]); entries without a

@@ -410,9 +410,19 @@ private slots:
         QTest::newRow("changed") << "frame_rate"
                                  << Store([](auto& m) { m.SetDouble("frame_rate", 24.0); })
                                  << State::CHANGED << "";
+        // What the stores keep and Set refuses is no problem of the file.
         QTest::newRow("out of range")
             << "frame_rate" << Store([](auto& m) { m.SetDouble("frame_rate", -1.0); })
-            << State::NOT_ACCEPTED << "\"-1\"";
+            << State::NOT_SETTABLE << "";
+        QTest::newRow("not finite")
+            << "frame_rate" << Store([](auto& m) { m.SetDouble("frame_rate", qInf()); })
+            << State::NOT_SETTABLE << "";
+        QTest::newRow("below the minimum") << "highlight_cursor_size" << Store([](auto& m) {
+            m.SetInt("highlight_cursor_size", 0);
+        }) << State::NOT_SETTABLE << "";
+        QTest::newRow("enumerator set does not offer")
+            << "video_codec_id" << Store([](auto& m) { m.SetInt("video_codec_id", -1); })
+            << State::NOT_SETTABLE << "";
         QTest::newRow("text under a double key")
             << "frame_rate" << Store([](auto& m) { m.SetString("frame_rate", "fast"); })
             << State::WRONG_TYPE << "another type";

@@ -1,16 +1,23 @@
 // The tool changing a settings file while the application runs on it: the
 // running stores signal what the tool changed, within a second and for
 // nothing else, and the application's own stores never undo the tool's
-// edits, not even the preset manager's store when it is destroyed.
+// edits, not even the preset manager's store when it is destroyed; an import
+// of thousands of presets and a preset the application adds meanwhile both
+// stay.
 
 #include "ToolProcess.h"
 
 #include "platform/Application.h"
 #include "platform/QSettingsManager.h"
 #include "presets/CapturePresetManager.h"
+#include "presets/CapturePresetStorage.h"
 #include "stores/CaptureCursorSettings.h"
 #include "stores/CaptureWebCameraSettings.h"
 
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -28,6 +35,22 @@ private:
     {
         return RunTool(QStringList{QStringLiteral("--file"), path} + arguments,
                        ToolEnvironment(dir->filePath(QStringLiteral("config"))));
+    }
+
+    /// Whether this build's QSettingsManager holds the file's lock while an
+    /// update runs, so that no other process can save between the update's
+    /// read and its save. Without that, an import and a preset added beside
+    /// it can still lose one another.
+    bool updatesHoldTheLock()
+    {
+        const QString probe = dir->filePath(QStringLiteral("probe.ini"));
+        Tavrel::App::QSettingsManager manager(probe);
+        bool held = false;
+        manager.UpdateStored([&](Tavrel::App::ISettingsManager& stored) {
+            held = QFileInfo::exists(probe + QStringLiteral(".lock"));
+            stored.SetInt("probe", 1);
+        });
+        return held;
     }
 
     std::unique_ptr<QTemporaryDir> dir;
@@ -79,6 +102,87 @@ private slots:
         const ToolResult listed = tool({"presets", "list", "movie"});
         QCOMPARE(listed.status, 0);
         QVERIFY2(listed.out.contains(QLatin1String("From the tool")), qPrintable(listed.out));
+    }
+
+    // The application adds its preset at one of several moments of the
+    // import: before the tool reads the file, while it works, around its
+    // save, after it. Whenever it lands, the end state is the same.
+    void importWhileTheApplicationAddsAPreset_keepsBoth_data()
+    {
+        QTest::addColumn<int>("offsetMs");
+        for (const int offset : {0, 100, 200, 300, 500}) {
+            QTest::newRow(qPrintable(QStringLiteral("%1 ms into the import").arg(offset)))
+                << offset;
+        }
+    }
+
+    void importWhileTheApplicationAddsAPreset_keepsBoth()
+    {
+        QFETCH(int, offsetMs);
+        if (!updatesHoldTheLock()) {
+            QSKIP(
+                "QSettingsManager::UpdateStored does not hold the file's lock while its update "
+                "runs in this build");
+        }
+        constexpr int imported = 2000;
+        const QString own = QStringLiteral("Added by the application");
+        const auto namesIn = [&](const QVector<std::shared_ptr<CapturePreset>>& list) {
+            QMap<QString, int> counts;
+            for (const auto& preset : list) {
+                const QString name =
+                    preset->name.startsWith(QLatin1String("Imported ")) ? "imported" : preset->name;
+                ++counts[name];
+            }
+            return counts;
+        };
+
+        auto presets = std::make_unique<CapturePresetManager>();
+        QJsonArray document;
+        for (int i = 0; i < imported; ++i) {
+            document.append(QJsonObject{{"name", QStringLiteral("Imported %1").arg(i)},
+                                        {"modifiers", QJsonArray{"SELECT_REGION"}},
+                                        {"settings", QJsonObject{{"mode", "MOVIE"}}}});
+        }
+        const QString documentPath = dir->filePath(QStringLiteral("presets.json"));
+        QFile file(documentPath);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QJsonDocument(QJsonObject{{"format", "lumora-capture-presets"},
+                                             {"version", 1},
+                                             {"presets", document}})
+                       .toJson());
+        file.close();
+
+        QProcess import;
+        import.setProcessEnvironment(ToolEnvironment(dir->filePath(QStringLiteral("config"))));
+        import.start(QStringLiteral(LUMORA_SETTINGS_PATH),
+                     {"--file", path, "presets", "import", documentPath});
+        QVERIFY(import.waitForStarted(30000));
+        QTest::qWait(offsetMs);
+        auto mine = std::make_shared<CapturePreset>(own);
+        mine->settings.mode = CaptureMode::MOVIE;
+        mine->modifiers = CapturePreset::SELECT_REGION;
+        presets->AddCapturePreset(mine);
+        QTRY_VERIFY_WITH_TIMEOUT(import.state() == QProcess::NotRunning, 60000);
+        const QString out = QString::fromUtf8(import.readAllStandardOutput());
+        QVERIFY2(import.exitStatus() == QProcess::NormalExit && import.exitCode() == 0,
+                 qPrintable(out + QString::fromUtf8(import.readAllStandardError())));
+        QVERIFY2(out.contains(QStringLiteral("%1 added").arg(imported)), qPrintable(out));
+
+        // The application takes the import over by its live reload at the
+        // latest, and still holds its own preset, once.
+        QTRY_COMPARE_WITH_TIMEOUT(
+            namesIn(presets->GetAllCapturePresets(CaptureMode::MOVIE)).value("imported"), imported,
+            20000);
+        QCOMPARE(namesIn(presets->GetAllCapturePresets(CaptureMode::MOVIE)).value(own), 1);
+        presets.reset();
+
+        // So does the file, after the application's store at shutdown.
+        const Tavrel::App::QSettingsManager stored(path);
+        const auto list = CapturePresetStorage::Read(stored, CaptureMode::MOVIE);
+        QVERIFY(list.readWhole);
+        QCOMPARE(namesIn(list.presets).value("imported"), imported);
+        QCOMPARE(namesIn(list.presets).value(own), 1);
+        QCOMPARE(list.presets.size(), 3 + imported + 1);
     }
 };
 

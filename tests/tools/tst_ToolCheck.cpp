@@ -1,9 +1,11 @@
 // check and check --fix, run as a separate process on settings files with
 // damage of every kind it knows: a preset list that cannot be read whole,
 // a number outside its enumeration, a value of another type, bytes that do
-// not decode, and a key no store knows.
+// not decode, and a key no store knows; and on files holding values the
+// application itself stores, which set refuses but which are no damage.
 
 #include "ToolProcess.h"
+#include "ToolSeed.h"
 
 #include "model/CaptureMode.h"
 #include "platform/QSettingsManager.h"
@@ -21,6 +23,24 @@ using Tavrel::Lumora::CapturePreset;
 using Tavrel::Lumora::CapturePresetStorage;
 using PresetList = QVector<std::shared_ptr<CapturePreset>>;
 using Bytes = std::vector<unsigned char>;
+using Tavrel::Lumora::CaptureSettingsController;
+using Edit = std::function<void(CaptureSettingsController&)>;
+Q_DECLARE_METATYPE(Edit)
+
+namespace {
+
+/// Gives the controller's snapshot the change and writes it back, as the
+/// application does when the user edits a capture.
+Edit synced(const std::function<void(Tavrel::Lumora::CaptureSettings&)>& change)
+{
+    return [change](CaptureSettingsController& controller) {
+        Tavrel::Lumora::CaptureSettings settings = controller.CreateCaptureSettings();
+        change(settings);
+        controller.SyncFrom(settings);
+    };
+}
+
+}  // namespace
 
 class tst_ToolCheck : public QObject
 {
@@ -54,6 +74,26 @@ private:
             names << preset->name;
         }
         return names;
+    }
+
+    /// The keys copies of the mode's stored list are kept under.
+    static QStringList copyKeys(const Tavrel::App::QSettingsManager& file, CaptureMode mode)
+    {
+        const std::string prefix = CapturePresetStorage::ListKey(mode) + ".unreadable-";
+        QStringList keys;
+        for (const std::string& key : file.Keys()) {
+            if (key.compare(0, prefix.size(), prefix) == 0) {
+                keys << QString::fromStdString(key);
+            }
+        }
+        return keys;
+    }
+
+    static void writeFile(const QString& path, const QByteArray& bytes)
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(bytes), bytes.size());
     }
 
     /// A file the tool made, then damaged: the movie list holds the built-in
@@ -144,6 +184,8 @@ private slots:
         ToolFixture tool;
         damage(tool);
         const QStringList readable = presetNames(tool.File(), CaptureMode::MOVIE);
+        const Bytes damaged = Tavrel::App::QSettingsManager(tool.File())
+                                  .GetBytes(CapturePresetStorage::ListKey(CaptureMode::MOVIE), {});
         QCOMPARE(readable.size(), 5);
         QVERIFY(readable.contains("two"));
 
@@ -164,6 +206,10 @@ private slots:
         // Values that were fine and keys of others stay.
         QCOMPARE(file.GetDouble("frame_rate", 0.0), 25.0);
         QCOMPARE(file.GetString("my_own_setting", ""), std::string("kept"));
+        // The damaged bytes are kept, once.
+        const QStringList copies = copyKeys(file, CaptureMode::MOVIE);
+        QCOMPARE(copies.size(), 1);
+        QCOMPARE(file.GetBytes(copies.first().toStdString(), {}), damaged);
     }
 
     void checkFix_onACleanFile_writesNothing()
@@ -172,6 +218,141 @@ private slots:
         tool.RunOk({"set", "frame_rate", "25"});
         const QByteArray before = FileBytes(tool.File());
         tool.RunOk({"check", "--fix"});
+        QCOMPARE(FileBytes(tool.File()), before);
+        QCOMPARE(QDir(tool.Path(".")).entryList({"*.backup-*"}, QDir::Files), QStringList());
+    }
+
+    // A hand edit that left a list key holding a value of another form.
+    void check_reportsAListKeyOfAnotherForm_andFixKeepsIt_data()
+    {
+        QTest::addColumn<QByteArray>("entry");
+        QTest::addColumn<QString>("form");
+        QTest::addColumn<QByteArray>("kept");
+
+        // The file's escapes (\\0, \\x2) stand for the characters the copy holds.
+        QTest::newRow("variant") << QByteArray("@Variant(\\0\\0\\0\\x2\\0\\0\\0\\x5)")
+                                 << "a @Variant(...) value"
+                                 << QByteArray("@Variant(\0\0\0\x2\0\0\0\x5)", 18);
+        QTest::newRow("rectangle")
+            << QByteArray("@Rect(1 2 3 4)") << "a @Rect(...) value" << QByteArray("@Rect(1 2 3 4)");
+        QTest::newRow("comma list")
+            << QByteArray("one, two") << "a comma-separated list" << QByteArray("one, two");
+        QTest::newRow("plain text")
+            << QByteArray("my presets") << "plain text" << QByteArray("my presets");
+    }
+
+    void check_reportsAListKeyOfAnotherForm_andFixKeepsIt()
+    {
+        QFETCH(QByteArray, entry);
+        QFETCH(QString, form);
+        QFETCH(QByteArray, kept);
+        ToolFixture tool;
+        writeFile(tool.File(), "[General]\nframe_rate=25\nmovie_capture_presets=" + entry + "\n");
+        const QByteArray before = FileBytes(tool.File());
+
+        const ToolResult text = tool.Run({"check"});
+        QVERIFY2(text.status == 1, Describe({"check"}, text));
+        QVERIFY2(text.out.contains("movie_capture_presets: holds " + form), qPrintable(text.out));
+        const QJsonArray problems = json(tool.Run({"--json", "check"})).value("problems").toArray();
+        QCOMPARE(keysOf(problems), QStringList{"movie_capture_presets"});
+        QCOMPARE(problems.at(0).toObject().value("form").toString(), form);
+        QCOMPARE(FileBytes(tool.File()), before);
+
+        const ToolResult fixed = tool.Run({"check", "--fix"});
+        QVERIFY2(fixed.status == 0, Describe({"check", "--fix"}, fixed));
+        Tavrel::App::QSettingsManager file(tool.File());
+        QVERIFY(CapturePresetStorage::Read(file, CaptureMode::MOVIE).readWhole);
+        QCOMPARE(presetNames(tool.File(), CaptureMode::MOVIE).size(), 3);
+        const QStringList copies = copyKeys(file, CaptureMode::MOVIE);
+        QCOMPARE(copies.size(), 1);
+        QCOMPARE(QByteArray::fromStdString(file.GetString(copies.first().toStdString(), "")), kept);
+        QCOMPARE(file.GetDouble("frame_rate", 0.0), 25.0);
+
+        // Clean now: another --fix changes nothing.
+        const QByteArray repaired = FileBytes(tool.File());
+        tool.RunOk({"check", "--fix"});
+        QCOMPARE(FileBytes(tool.File()), repaired);
+    }
+
+    // Any command that commits stores the preset manager's lists; the value
+    // of another form under a list key is kept before that, once.
+    void set_overAListKeyOfAnotherForm_keepsItFirst_data()
+    {
+        check_reportsAListKeyOfAnotherForm_andFixKeepsIt_data();
+    }
+
+    void set_overAListKeyOfAnotherForm_keepsItFirst()
+    {
+        QFETCH(QByteArray, entry);
+        QFETCH(QByteArray, kept);
+        ToolFixture tool;
+        writeFile(tool.File(), "[General]\nmovie_capture_presets=" + entry + "\n");
+
+        tool.RunOk({"set", "frame_rate", "25"});
+
+        Tavrel::App::QSettingsManager file(tool.File());
+        QCOMPARE(file.GetDouble("frame_rate", 0.0), 25.0);
+        const QStringList copies = copyKeys(file, CaptureMode::MOVIE);
+        QCOMPARE(copies.size(), 1);
+        QCOMPARE(QByteArray::fromStdString(file.GetString(copies.first().toStdString(), "")), kept);
+        QCOMPARE(tool.Run({"check"}).status, 0);
+    }
+
+    // Values the stores keep as they are given, which set refuses from a user.
+    void check_keepsValuesTheApplicationStores_data()
+    {
+        using Tavrel::Lumora::CaptureSettings;
+        QTest::addColumn<Edit>("edit");
+        QTest::addColumn<QString>("key");
+
+        QTest::newRow("no codec chosen, by SyncFrom") << synced([](CaptureSettings& s) {
+            s.video.codecId = Tavrel::Lumora::VideoCodecId::INVALID;
+        }) << "video_codec_id";
+        QTest::newRow("no codec chosen, by the store") << Edit([](CaptureSettingsController& c) {
+            c.GetVideoSettings()->SetVideoCodecId(Tavrel::Lumora::VideoCodecId::INVALID);
+        }) << "video_codec_id";
+        QTest::newRow("highlight size 0, by SyncFrom")
+            << synced([](CaptureSettings& s) { s.effects.highlightCursorSize = 0; })
+            << "highlight_cursor_size";
+        QTest::newRow("highlight size 0, by the store") << Edit([](CaptureSettingsController& c) {
+            c.GetCursorSettings()->SetCursorHighlightSize(0);
+        }) << "highlight_cursor_size";
+        QTest::newRow("click volume below 0, by SyncFrom")
+            << synced([](CaptureSettings& s) { s.effects.volumeClickSound = -0.05f; })
+            << "volume_sound_click";
+        QTest::newRow("click volume below 0, by the store")
+            << Edit([](CaptureSettingsController& c) { c.GetCursorSettings()->SetVolumeClick(-5); })
+            << "volume_sound_click";
+        QTest::newRow("picture-in-picture size 0, by SyncFrom")
+            << synced([](CaptureSettings& s) { s.webCamera.PiPProcentSize = 0; })
+            << "web_camera_result_pip_size";
+        QTest::newRow("frame rate 0, by SyncFrom")
+            << synced([](CaptureSettings& s) { s.video.frameRate = 0.0; }) << "frame_rate";
+        QTest::newRow("web-camera frame rate below 0, by the store")
+            << Edit([](CaptureSettingsController& c) {
+                   c.GetWebCameraSettings()->SetFrameRate(-1.0);
+               })
+            << "web_camera_frame_rate";
+    }
+
+    void check_keepsValuesTheApplicationStores()
+    {
+        QFETCH(Edit, edit);
+        QFETCH(QString, key);
+        ToolFixture tool;
+        SeedSettings(tool.File(), edit);
+        const QByteArray before = FileBytes(tool.File());
+        QVERIFY2(before.contains(key.toUtf8() + '='), before.constData());
+        // set refuses the value the application stored.
+        const QJsonObject described = json(tool.RunOk({"--json", "describe", key}));
+        QCOMPARE(described.value("stored").toString(), QString("not-settable"));
+
+        const ToolResult checked = tool.Run({"--json", "check"});
+        QVERIFY2(checked.status == 0, Describe({"check"}, checked));
+        QCOMPARE(json(checked).value("problems").toArray().size(), 0);
+        const ToolResult fixed = tool.Run({"check", "--fix"});
+        QVERIFY2(fixed.status == 0, Describe({"check", "--fix"}, fixed));
+
         QCOMPARE(FileBytes(tool.File()), before);
         QCOMPARE(QDir(tool.Path(".")).entryList({"*.backup-*"}, QDir::Files), QStringList());
     }

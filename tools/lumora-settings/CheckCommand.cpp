@@ -1,22 +1,28 @@
 // check [--fix]: reads every declared key and both preset lists and lists
 // what is wrong, each with what is expected.
 //
-// Problems, which make the exit status 1 and which --fix repairs:
+// Problems, which make the exit status 1 and which --fix repairs, are what
+// no store can read:
 //   - a stored value of another type, or one that does not decode;
-//   - a value outside its enumeration or range;
-//   - a preset list that cannot be read whole.
+//   - a number that is none of its enumeration's values;
+//   - a preset list that cannot be read whole, or a value of another form
+//     under a list key (plain text, "@Variant(...)", "@Rect(...)", a comma
+//     list: a hand edit).
+// A value the stores read and keep is no problem, even where set refuses it
+// from a user: the application stores a highlight size of 0, codec INVALID
+// for none chosen, and the like through its stores and SyncFrom.
 // Warnings, which are listed but leave the exit status 0, because they are
 // no damage --fix could undo:
 //   - keys in the file that no store knows (the application keeps its own
 //     settings in the same file, and the library removes no key);
 //   - parts of the capture snapshot that are not valid for MOVIE or IMAGE
-//     (no area chosen yet, click sounds on without a sound, ...): each key
-//     holds an accepted value, and which one to change is the user's choice.
+//     (no area chosen yet, click sounds on without a sound, ...): which key
+//     to change is the user's choice.
 //
-// --fix backs the file up, resets only the offending keys and lets the
-// preset manager store a damaged list again from the presets that could be
-// read (keeping the damaged bytes under a key of its own, as it always does),
-// then checks the file again.
+// --fix backs the file up, resets only the offending keys and stores a
+// damaged list again from the presets that could be read, inside an update
+// that looks at the list again at the commit and keeps what it stores over
+// under "<list key>.unreadable-<UTC>"; then it checks the file again.
 
 #include "Backup.h"
 #include "Command.h"
@@ -25,12 +31,15 @@
 #include "Output.h"
 #include "PendingSettings.h"
 #include "SettingKeys.h"
+#include "StoredPresetList.h"
 #include "TextForms.h"
 
 #include "controller/CaptureSettingsCatalog.h"
 #include "controller/CaptureSettingsController.h"
 #include "controller/SettingText.h"
 #include "platform/QSettingsManager.h"
+#include "presets/CapturePresetListConverter.h"
+#include "presets/CapturePresetManager.h"
 #include "presets/CapturePresetStorage.h"
 
 #include <QJsonArray>
@@ -56,7 +65,8 @@ struct Report
     QVector<Finding> warnings;
     /// The declared keys and preset modes the problems are about.
     std::vector<std::string> offendingKeys;
-    bool damagedPresetList = false;
+    /// The modes whose lists cannot be read whole.
+    QVector<CaptureMode> damagedLists;
 };
 
 void Progress(Context& context, const QString& text)
@@ -96,36 +106,81 @@ void CheckValues(Context& context, CaptureSettingsCatalog& catalog, Report& repo
     }
 }
 
+/// A text for a message, cut short when long.
+QString Excerpt(const QString& text)
+{
+    constexpr int longest = 60;
+    return Quoted(text.size() > longest ? text.left(longest) + QStringLiteral("...") : text);
+}
+
 void CheckPresetLists(Context& context, Report& report)
 {
     for (const CaptureMode mode : {CaptureMode::MOVIE, CaptureMode::IMAGE}) {
         const QString key = QString::fromStdString(CapturePresetStorage::ListKey(mode));
         Progress(context, QStringLiteral("checking the preset list %1").arg(key));
-        const CapturePresetStorage::StoredList list =
-            CapturePresetStorage::Read(context.Settings(), mode);
-        if (!list.present || list.readWhole) {
+        const StoredPresetList list =
+            ReadStoredPresetList(context.Settings(), &context.File(), mode);
+        if (!NeedsKeeping(list)) {
             continue;
         }
         Finding finding;
         finding.kind = QStringLiteral("preset-list");
         finding.key = key;
-        if (list.presets.isEmpty() && list.storedCount == 0) {
-            finding.message = QStringLiteral(
-                "holds no preset list (a value of another type or bytes without presets); "
-                "expected a list of presets");
+        finding.details = QJsonObject{{QStringLiteral("mode"), ModeText(mode)}};
+        if (list.form == StoredPresetList::Form::OTHER) {
+            const auto* text = std::get_if<std::string>(&list.kept);
+            finding.message =
+                QStringLiteral(
+                    "holds %1%2, not a preset list; expected a list of presets as the "
+                    "preset manager stores it (@ByteArray)")
+                    .arg(list.formName,
+                         text ? QLatin1Char(' ') + Excerpt(QString::fromStdString(*text))
+                              : QString());
+            finding.details.insert(QStringLiteral("form"), list.formName);
+            if (text) {
+                finding.details.insert(QStringLiteral("storedText"), QString::fromStdString(*text));
+            }
         } else {
-            finding.message = QStringLiteral(
-                                  "damaged preset list: %1 of the %2 presets it says it holds "
-                                  "could be read; expected a list that reads whole")
-                                  .arg(list.presets.size())
-                                  .arg(list.storedCount);
+            if (list.presets.isEmpty() && list.storedCount == 0) {
+                finding.message = QStringLiteral(
+                    "holds bytes without presets; expected a list of presets that reads whole");
+            } else {
+                finding.message = QStringLiteral(
+                                      "damaged preset list: %1 of the %2 presets it says it holds "
+                                      "could be read; expected a list that reads whole")
+                                      .arg(list.presets.size())
+                                      .arg(list.storedCount);
+            }
+            finding.details.insert(QStringLiteral("readable"), list.presets.size());
+            finding.details.insert(QStringLiteral("storedCount"), list.storedCount);
         }
-        finding.details = QJsonObject{{QStringLiteral("mode"), ModeText(mode)},
-                                      {QStringLiteral("readable"), list.presets.size()},
-                                      {QStringLiteral("storedCount"), list.storedCount}};
         report.problems << finding;
-        report.damagedPresetList = true;
+        report.damagedLists << mode;
     }
+}
+
+/// The repair of the damaged lists as an update of what is stored: at the
+/// commit it looks at each list again, and one that still cannot be read
+/// whole is kept under a copy key and stored again from the presets that
+/// can be read, or, where none can, from \a restored, the list the preset
+/// manager restored (its built-in one). A list repaired or replaced
+/// meanwhile is left as it is.
+Tavrel::App::ISettingsUpdating::Update RepairUpdate(
+    const QVector<CaptureMode>& modes,
+    const QMap<CaptureMode, std::vector<unsigned char>>& restored,
+    const std::shared_ptr<Tavrel::App::QSettingsManager>& file)
+{
+    return [modes, restored, file](Tavrel::App::ISettingsManager& stored) {
+        const Tavrel::App::ByteArrayConverter<PresetList> converter;
+        for (const CaptureMode mode : modes) {
+            const StoredPresetList now = ReadStoredPresetList(stored, file.get(), mode);
+            if (!NeedsKeeping(now)) {
+                continue;
+            }
+            StorePresetList(stored, mode, now,
+                            now.presets.isEmpty() ? converter(restored.value(mode)) : now.presets);
+        }
+    };
 }
 
 void CheckUnknownKeys(Context& context, Report& report)
@@ -223,10 +278,23 @@ int Check(Context& context, const QCommandLineParser& parser, const QStringList&
                 fixedKeys << QString::fromStdString(key);
             }
         }
-        if (found.damagedPresetList) {
-            // The preset manager restores what it can read and stores the
-            // lists again when it ends, in Commit.
-            context.Presets();
+        if (!found.damagedLists.isEmpty()) {
+            // The preset manager restores what it can read (its built-in
+            // list where nothing can be); the repair itself is an update at
+            // the commit, on the lists stored then, and keeps what it stores
+            // over, so the copy the manager made of what it read here is not
+            // kept as well.
+            QMap<CaptureMode, std::vector<unsigned char>> restored;
+            for (const CaptureMode mode : found.damagedLists) {
+                restored[mode] = Tavrel::App::ByteArrayConverter<PresetList>()(
+                    context.Presets().GetAllCapturePresets(mode));
+            }
+            context.CloseStores();
+            for (const CaptureMode mode : found.damagedLists) {
+                context.Settings().DropPlainWrites(CopyKeyPrefix(mode));
+            }
+            context.Settings().UpdateStored(
+                RepairUpdate(found.damagedLists, restored, context.SharedFile()));
             for (const Finding& problem : found.problems) {
                 if (problem.kind == QLatin1String("preset-list")) {
                     fixedKeys << problem.key;

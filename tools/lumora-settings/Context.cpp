@@ -1,11 +1,13 @@
 #include "Context.h"
 
 #include "PendingSettings.h"
+#include "StoredPresetList.h"
 
 #include "controller/CaptureSettingsController.h"
 #include "platform/Application.h"
 #include "platform/QSettingsManager.h"
 #include "presets/CapturePresetManager.h"
+#include "presets/CapturePresetStorage.h"
 #include "stores/CaptureAudioSettings.h"
 #include "stores/CaptureCursorSettings.h"
 #include "stores/CaptureGeneralSettings.h"
@@ -37,8 +39,8 @@ bool Context::ErrIsTerminal() const
 PendingSettings& Context::Settings()
 {
     if (!settings) {
-        settings = std::make_shared<PendingSettings>(
-            std::make_shared<Tavrel::App::QSettingsManager>(filePath));
+        file = std::make_shared<Tavrel::App::QSettingsManager>(filePath);
+        settings = std::make_shared<PendingSettings>(file);
         Tavrel::App::SetSettingsManager(settings);
     }
     return *settings;
@@ -46,7 +48,8 @@ PendingSettings& Context::Settings()
 
 Tavrel::App::QSettingsManager& Context::File()
 {
-    return Settings().File();
+    Settings();
+    return *file;
 }
 
 CaptureSettingsController& Context::Controller()
@@ -77,10 +80,10 @@ void Context::CloseStores()
     closeController();
 }
 
-std::shared_ptr<Tavrel::App::ISettingsManager> Context::SharedSettings()
+std::shared_ptr<Tavrel::App::QSettingsManager> Context::SharedFile()
 {
     Settings();
-    return settings;
+    return file;
 }
 
 std::vector<std::string> Context::Commit()
@@ -89,9 +92,18 @@ std::vector<std::string> Context::Commit()
     if (!settings) {
         return {};
     }
-    const std::vector<std::string> changed = settings->ChangedKeys();
-    settings->Commit();
-    return changed;
+    // A list the preset manager stored with a plain write lands through an
+    // update that keeps an unreadable list first (a hand edit the manager
+    // read as no list, damaged bytes); that update keeps what the file holds
+    // at the commit, so the copy the manager made of what it read is not
+    // kept as well.
+    for (const CaptureMode mode : {CaptureMode::MOVIE, CaptureMode::IMAGE}) {
+        if (const auto bytes = settings->TakePlainBytes(CapturePresetStorage::ListKey(mode))) {
+            settings->DropPlainWrites(CopyKeyPrefix(mode));
+            settings->UpdateStored(StoreListUpdate(mode, *bytes, file));
+        }
+    }
+    return settings->Commit();
 }
 
 void Context::Discard()

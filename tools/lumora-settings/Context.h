@@ -60,18 +60,20 @@ public:
     Tavrel::Lumora::CapturePresetManager& Presets();
 
     /// Ends the stores and the preset manager (which stores its lists as it
-    /// ends), then writes every key whose value changed to the file. Returns
-    /// the keys written. Throws SettingsWriteError when the file cannot be
-    /// written. The stores are built again on next use.
+    /// ends), then saves the pending writes to the file (PendingSettings::
+    /// Commit: updates run again on what the file holds then). Returns the
+    /// keys written. Throws SettingsWriteError when the file cannot be
+    /// written, or what an update throws. The stores are built again on next
+    /// use.
     std::vector<std::string> Commit();
 
     /// Ends the stores and the preset manager (which stores its lists as it
     /// ends) and keeps their writes pending; they are built again on next use.
     void CloseStores();
 
-    /// The settings as Settings() gives them, shared, for persisted settings
-    /// (SettingsWrapper) of the tool's own.
-    std::shared_ptr<Tavrel::App::ISettingsManager> SharedSettings();
+    /// The file-backed manager, shared, for updates that ask it about what
+    /// the file holds when they run again at the commit.
+    std::shared_ptr<Tavrel::App::QSettingsManager> SharedFile();
 
     /// Ends the stores and the preset manager and forgets every pending write.
     void Discard();
@@ -83,6 +85,7 @@ private:
     bool json;
     QTextStream& out;
     QTextStream& err;
+    std::shared_ptr<Tavrel::App::QSettingsManager> file;
     std::shared_ptr<PendingSettings> settings;
     std::unique_ptr<Tavrel::Lumora::CaptureSettingsController> controller;
 };

@@ -167,6 +167,8 @@ int Describe(Context& context, const QCommandLineParser&, const QStringList& arg
     }
     if (!problem.isEmpty()) {
         storedText += QStringLiteral(" (") + problem + QLatin1Char(')');
+    } else if (state == State::NOT_SETTABLE) {
+        storedText += QStringLiteral(" (the stores read and keep it; set does not take it)");
     }
     QVector<QPair<QString, QString>> fields{
         {QStringLiteral("key"), Key(declaration)},

@@ -1,13 +1,17 @@
 #include "PendingSettings.h"
 
-#include "platform/SettingsBatch.h"
+#include <boost/throw_exception.hpp>
 
 #include <algorithm>
 #include <cstring>
+#include <stdexcept>
 
 namespace LumoraSettings {
 
 namespace {
+
+using Tavrel::App::ISettingsManager;
+using Bytes = std::vector<unsigned char>;
 
 bool sameDouble(double a, double b)
 {
@@ -15,176 +19,329 @@ bool sameDouble(double a, double b)
     return std::memcmp(&a, &b, sizeof a) == 0;
 }
 
+bool readStored(const ISettingsManager& m, const std::string& key, bool fallback)
+{
+    return m.GetBool(key, fallback);
+}
+int readStored(const ISettingsManager& m, const std::string& key, int fallback)
+{
+    return m.GetInt(key, fallback);
+}
+std::string readStored(const ISettingsManager& m, const std::string& key,
+                       const std::string& fallback)
+{
+    return m.GetString(key, fallback);
+}
+Bytes readStored(const ISettingsManager& m, const std::string& key, const Bytes& fallback)
+{
+    return m.GetBytes(key, fallback);
+}
+double readStored(const ISettingsManager& m, const std::string& key, double fallback)
+{
+    return m.GetDouble(key, fallback);
+}
+
+// The manager holds exactly this value, with this type, when reading it with
+// two different defaults gives the value both times; an absent key gives the
+// two defaults, which no value equals both of.
+struct Differs
+{
+    const ISettingsManager& stored;
+    const std::string& key;
+    bool operator()(bool v) const
+    {
+        return stored.GetBool(key, false) != v || stored.GetBool(key, true) != v;
+    }
+    bool operator()(int v) const
+    {
+        return stored.GetInt(key, 0) != v || stored.GetInt(key, 1) != v;
+    }
+    bool operator()(const std::string& v) const
+    {
+        return stored.GetString(key, std::string()) != v ||
+               stored.GetString(key, std::string(1, '\0')) != v;
+    }
+    bool operator()(const Bytes& v) const
+    {
+        return stored.GetBytes(key, {}) != v || stored.GetBytes(key, {0}) != v;
+    }
+    bool operator()(double v) const
+    {
+        return !sameDouble(stored.GetDouble(key, 0.0), v) ||
+               !sameDouble(stored.GetDouble(key, 1.0), v);
+    }
+};
+
+struct Write
+{
+    ISettingsManager& stored;
+    const std::string& key;
+    void operator()(bool v) const { stored.SetBool(key, v); }
+    void operator()(int v) const { stored.SetInt(key, v); }
+    void operator()(const std::string& v) const { stored.SetString(key, v); }
+    void operator()(const Bytes& v) const { stored.SetBytes(key, v); }
+    void operator()(double v) const { stored.SetDouble(key, v); }
+};
+
+std::vector<std::string> storedKeysOf(const ISettingsManager& manager)
+{
+    if (const auto* updating = Tavrel::App::Updating(manager)) {
+        return updating->StoredKeys();
+    }
+    return {};
+}
+
+bool holdsValue(const ISettingsManager& manager, const std::string& key)
+{
+    // A typed getter gives the same answer for two defaults only when it
+    // reads a stored value; entries no getter reads are listed as keys.
+    const std::vector<std::string> keys = storedKeysOf(manager);
+    return std::find(keys.begin(), keys.end(), key) != keys.end() ||
+           manager.GetBool(key, false) == manager.GetBool(key, true) ||
+           manager.GetInt(key, 0) == manager.GetInt(key, 1) ||
+           manager.GetString(key, "0") == manager.GetString(key, "1") ||
+           manager.GetBytes(key, {0}) == manager.GetBytes(key, {1}) ||
+           sameDouble(manager.GetDouble(key, 0.0), manager.GetDouble(key, 1.0));
+}
+
 }  // namespace
 
-PendingSettings::PendingSettings(std::shared_ptr<Tavrel::App::QSettingsManager> file)
-    : file(std::move(file))
+PendingSettings::PendingSettings(std::shared_ptr<ISettingsManager> storedManager)
+    : owner(std::move(storedManager)), stored(*owner)
 {
 }
 
+PendingSettings::PendingSettings(ISettingsManager& storedManager) : stored(storedManager) {}
+
 PendingSettings::~PendingSettings() = default;
 
-void PendingSettings::put(const std::string& key, Value value)
+void PendingSettings::put(const std::string& key, Entry entry)
 {
     if (values.find(key) == values.end()) {
         order.push_back(key);
     }
-    values[key] = std::move(value);
+    values[key] = entry;
+    if (updating > 0) {
+        updated.insert(key);
+        if (plain.erase(key) > 0) {
+            plainOrder.erase(std::find(plainOrder.begin(), plainOrder.end(), key));
+        }
+        return;
+    }
+    if (plain.find(key) == plain.end()) {
+        plainOrder.push_back(key);
+    }
+    plain[key] = std::move(entry);
 }
 
-const PendingSettings::Value* PendingSettings::pending(const std::string& key) const
+const PendingSettings::Entry* PendingSettings::pending(const std::string& key) const
 {
     const auto it = values.find(key);
     return it == values.end() ? nullptr : &it->second;
 }
 
+// A pending value of another type reads as the default, as a stored value of
+// another type does; so does a pending removal.
+template <class T>
+T PendingSettings::get(const std::string& key, const T& defaultValue) const
+{
+    if (const Entry* entry = pending(key)) {
+        const T* held = *entry ? std::get_if<T>(&**entry) : nullptr;
+        return held ? *held : defaultValue;
+    }
+    return readStored(stored, key, defaultValue);
+}
+
 void PendingSettings::SetBool(const std::string& key, bool value)
 {
-    put(key, value);
+    put(key, Value(value));
 }
 
 void PendingSettings::SetInt(const std::string& key, int value)
 {
-    put(key, value);
+    put(key, Value(value));
 }
 
 void PendingSettings::SetString(const std::string& key, const std::string& value)
 {
-    put(key, value);
+    put(key, Value(value));
 }
 
 void PendingSettings::SetBytes(const std::string& key, const std::vector<unsigned char>& value)
 {
-    put(key, value);
+    put(key, Value(value));
 }
 
 void PendingSettings::SetDouble(const std::string& key, double value)
 {
-    put(key, value);
+    put(key, Value(value));
 }
 
-// A pending value of another type reads as the default, as a file entry of
-// another type does.
 bool PendingSettings::GetBool(const std::string& key, bool defaultValue) const
 {
-    if (const Value* value = pending(key)) {
-        const bool* held = std::get_if<bool>(value);
-        return held ? *held : defaultValue;
-    }
-    return file->GetBool(key, defaultValue);
+    return get(key, defaultValue);
 }
 
 int PendingSettings::GetInt(const std::string& key, int defaultValue) const
 {
-    if (const Value* value = pending(key)) {
-        const int* held = std::get_if<int>(value);
-        return held ? *held : defaultValue;
-    }
-    return file->GetInt(key, defaultValue);
+    return get(key, defaultValue);
 }
 
 std::string PendingSettings::GetString(const std::string& key,
                                        const std::string& defaultValue) const
 {
-    if (const Value* value = pending(key)) {
-        const std::string* held = std::get_if<std::string>(value);
-        return held ? *held : defaultValue;
-    }
-    return file->GetString(key, defaultValue);
+    return get(key, defaultValue);
 }
 
 std::vector<unsigned char> PendingSettings::GetBytes(
     const std::string& key, const std::vector<unsigned char>& defaultValue) const
 {
-    if (const Value* value = pending(key)) {
-        const auto* held = std::get_if<std::vector<unsigned char>>(value);
-        return held ? *held : defaultValue;
-    }
-    return file->GetBytes(key, defaultValue);
+    return get(key, defaultValue);
 }
 
 double PendingSettings::GetDouble(const std::string& key, double defaultValue) const
 {
-    if (const Value* value = pending(key)) {
-        const double* held = std::get_if<double>(value);
-        return held ? *held : defaultValue;
-    }
-    return file->GetDouble(key, defaultValue);
+    return get(key, defaultValue);
 }
 
-// The file holds exactly this value, with this type, when reading it with two
-// different defaults gives the value both times.
-bool PendingSettings::differsFromFile(const std::string& key, const Value& value) const
+void PendingSettings::UpdateStored(const Update& update)
 {
-    if (!file->Contains(key)) {
-        return true;
+    const auto savedValues = values;
+    const auto savedOrder = order;
+    const auto savedPlain = plain;
+    const auto savedPlainOrder = plainOrder;
+    const auto savedUpdated = updated;
+    ++updating;
+    try {
+        update(*this);
+    } catch (...) {
+        --updating;
+        values = savedValues;
+        order = savedOrder;
+        plain = savedPlain;
+        plainOrder = savedPlainOrder;
+        updated = savedUpdated;
+        throw;
     }
-    struct Compare
-    {
-        const Tavrel::App::QSettingsManager& file;
-        const std::string& key;
-        bool operator()(bool v) const
-        {
-            return file.GetBool(key, false) != v || file.GetBool(key, true) != v;
-        }
-        bool operator()(int v) const
-        {
-            return file.GetInt(key, 0) != v || file.GetInt(key, 1) != v;
-        }
-        bool operator()(const std::string& v) const
-        {
-            return file.GetString(key, std::string()) != v ||
-                   file.GetString(key, std::string(1, '\0')) != v;
-        }
-        bool operator()(const std::vector<unsigned char>& v) const
-        {
-            return file.GetBytes(key, {}) != v || file.GetBytes(key, {0}) != v;
-        }
-        bool operator()(double v) const
-        {
-            return !sameDouble(file.GetDouble(key, 0.0), v) ||
-                   !sameDouble(file.GetDouble(key, 1.0), v);
-        }
-    };
-    return std::visit(Compare{*file, key}, value);
+    --updating;
+    // An update started by another one runs again with it.
+    if (updating == 0) {
+        updates.push_back(update);
+    }
 }
 
-std::vector<std::string> PendingSettings::ChangedKeys() const
+std::vector<std::string> PendingSettings::StoredKeys() const
 {
-    std::vector<std::string> changed;
+    std::vector<std::string> keys;
+    for (const std::string& key : storedKeysOf(stored)) {
+        if (!pending(key)) {
+            keys.push_back(key);
+        }
+    }
     for (const std::string& key : order) {
-        if (differsFromFile(key, values.at(key))) {
-            changed.push_back(key);
+        if (values.at(key)) {
+            keys.push_back(key);
         }
     }
-    return changed;
+    return keys;
 }
 
-void PendingSettings::Commit()
+void PendingSettings::RemoveStored(const std::string& key)
 {
-    struct Write
-    {
-        Tavrel::App::QSettingsManager& file;
-        const std::string& key;
-        void operator()(bool v) const { file.SetBool(key, v); }
-        void operator()(int v) const { file.SetInt(key, v); }
-        void operator()(const std::string& v) const { file.SetString(key, v); }
-        void operator()(const std::vector<unsigned char>& v) const { file.SetBytes(key, v); }
-        void operator()(double v) const { file.SetDouble(key, v); }
-    };
-    // One save for all of them: every changed key reaches the file, or none.
-    Tavrel::App::SettingsBatch batch(*file);
-    for (const std::string& key : ChangedKeys()) {
-        std::visit(Write{*file, key}, values.at(key));
+    put(key, std::nullopt);
+}
+
+std::vector<std::string> PendingSettings::saveTo(ISettingsManager& to) const
+{
+    std::vector<std::string> written;
+    for (const std::string& key : order) {
+        const Entry& entry = values.at(key);
+        if (!entry) {
+            if (!holdsValue(to, key)) {
+                continue;
+            }
+            auto* updating = Tavrel::App::Updating(to);
+            if (!updating) {
+                BOOST_THROW_EXCEPTION(std::logic_error("cannot remove \"" + key +
+                                                       "\": the settings manager removes no keys"));
+            }
+            updating->RemoveStored(key);
+            written.push_back(key);
+        } else if (std::visit(Differs{to, key}, *entry)) {
+            std::visit(Write{to, key}, *entry);
+            written.push_back(key);
+        }
     }
-    batch.Commit();
+    return written;
+}
+
+std::vector<std::string> PendingSettings::Commit()
+{
+    // Copies: the storage may keep the update beyond this call (it may run
+    // it more than once, or record it as this class does).
+    const std::vector<Update> due = updates;
+    std::vector<std::pair<std::string, Entry>> plainWrites;
+    for (const std::string& key : plainOrder) {
+        plainWrites.emplace_back(key, plain.at(key));
+    }
+    const auto written = std::make_shared<std::vector<std::string>>();
+    Tavrel::App::UpdateStored(stored, [due, plainWrites, written](ISettingsManager& now) {
+        PendingSettings layer(now);
+        for (const Update& update : due) {
+            layer.UpdateStored(update);
+        }
+        for (const auto& [key, entry] : plainWrites) {
+            if (layer.updated.count(key) == 0) {
+                layer.put(key, entry);
+            }
+        }
+        *written = layer.saveTo(now);
+    });
     Discard();
+    return *written;
+}
+
+void PendingSettings::DropPlainWrites(const std::string& prefix)
+{
+    const auto matches = [&prefix](const std::string& key) {
+        return key.compare(0, prefix.size(), prefix) == 0;
+    };
+    for (const std::string& key : plainOrder) {
+        if (matches(key) && updated.count(key) == 0) {
+            values.erase(key);
+            order.erase(std::find(order.begin(), order.end(), key));
+        }
+    }
+    for (auto it = plain.begin(); it != plain.end();) {
+        it = matches(it->first) ? plain.erase(it) : std::next(it);
+    }
+    plainOrder.erase(std::remove_if(plainOrder.begin(), plainOrder.end(), matches),
+                     plainOrder.end());
+}
+
+std::optional<std::vector<unsigned char>> PendingSettings::TakePlainBytes(const std::string& key)
+{
+    const auto it = plain.find(key);
+    if (it == plain.end() || updated.count(key) > 0 || !it->second ||
+        !std::holds_alternative<Bytes>(*it->second)) {
+        return std::nullopt;
+    }
+    Bytes bytes = std::get<Bytes>(*it->second);
+    plain.erase(it);
+    plainOrder.erase(std::find(plainOrder.begin(), plainOrder.end(), key));
+    values.erase(key);
+    order.erase(std::find(order.begin(), order.end(), key));
+    return bytes;
 }
 
 void PendingSettings::Discard()
 {
-    order.clear();
     values.clear();
+    order.clear();
+    plain.clear();
+    plainOrder.clear();
+    updates.clear();
+    updated.clear();
 }
 
 }  // namespace LumoraSettings

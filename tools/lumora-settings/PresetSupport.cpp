@@ -27,6 +27,11 @@ bool isScrollPreset(const CapturePreset& preset)
 
 }  // namespace
 
+bool IsStandardPosition(CaptureMode mode, int position, const CapturePreset& preset)
+{
+    return position < 3 || (mode == CaptureMode::IMAGE && position == 3 && isScrollPreset(preset));
+}
+
 QVector<PresetEntry> PresetEntries(CapturePresetManager& manager, CaptureMode mode)
 {
     const auto last = manager.GetLastCapturePreset(mode);
@@ -40,7 +45,7 @@ QVector<PresetEntry> PresetEntries(CapturePresetManager& manager, CaptureMode mo
         entry.position = position;
         entry.preset = preset;
         entry.standard = preset == last || preset == fullscreen || preset == region ||
-                         (mode == CaptureMode::IMAGE && position == 3 && isScrollPreset(*preset));
+                         (position == 3 && IsStandardPosition(mode, position, *preset));
         entries << entry;
         ++position;
     }

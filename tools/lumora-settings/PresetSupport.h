@@ -34,6 +34,12 @@ struct PresetEntry
     bool standard = false;
 };
 
+/// Whether the preset at \a position of a stored list of \a mode is a
+/// standard one, as the tool tells them in a list without a preset manager:
+/// the first three, and the web-page preset at position 3 of IMAGE.
+bool IsStandardPosition(Tavrel::Lumora::CaptureMode mode, int position,
+                        const Tavrel::Lumora::CapturePreset& preset);
+
 /// The list of \a mode, in order.
 QVector<PresetEntry> PresetEntries(Tavrel::Lumora::CapturePresetManager& manager,
                                    Tavrel::Lumora::CaptureMode mode);

@@ -15,27 +15,27 @@
 #include "Context.h"
 #include "Errors.h"
 #include "Output.h"
+#include "PendingSettings.h"
 #include "PresetSupport.h"
+#include "StoredPresetList.h"
 #include "TextForms.h"
 
+#include "platform/QSettingsManager.h"
 #include "presets/CapturePresetListConverter.h"
 #include "presets/CapturePresetManager.h"
 #include "presets/CapturePresetStorage.h"
-#include "stores/SettingsWrapper.h"
 
 #include <QFile>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSaveFile>
-#include <QSet>
 
 namespace LumoraSettings {
 
 namespace {
 
 using namespace Tavrel::Lumora;
-
-using PresetList = QVector<std::shared_ptr<CapturePreset>>;
 
 const QString formatName = QStringLiteral("lumora-capture-presets");
 constexpr int formatVersion = 1;
@@ -186,9 +186,8 @@ struct Step
     int index = 0;  ///< in the document
     CapturePreset preset;
     QString originalName;
-    /// Replace: the user preset of the list that takes the new contents, or
-    /// the step of this import that it replaces.
-    std::shared_ptr<CapturePreset> target;
+    /// Replace: the step of this import that it replaces, or the position of
+    /// the user preset of the list that takes the new contents.
     int targetStep = -1;
     int targetPosition = -1;
 };
@@ -206,6 +205,163 @@ QString actionText(Step::Action action)
             return QStringLiteral("replace");
     }
     return QString();
+}
+
+/// A preset of a list, as the plan sees it.
+struct Listed
+{
+    QString name;
+    bool standard = false;
+};
+using Lists = QMap<CaptureMode, QVector<Listed>>;
+
+struct Plan
+{
+    QVector<Step> steps;
+    QStringList problems;
+};
+
+/// Each preset against the names its list holds and those the import adds
+/// before it.
+Plan MakePlan(const QVector<CapturePreset>& presets, OnConflict conflicts, const Lists& lists)
+{
+    Plan plan;
+    QMap<CaptureMode, QHash<QString, int>> listed;   // name -> first position
+    QMap<CaptureMode, QHash<QString, int>> planned;  // name -> step that adds it
+    for (auto it = lists.begin(); it != lists.end(); ++it) {
+        QHash<QString, int>& names = listed[it.key()];
+        for (int position = 0; position < it.value().size(); ++position) {
+            if (!names.contains(it.value()[position].name)) {
+                names.insert(it.value()[position].name, position);
+            }
+        }
+    }
+    const auto nameTaken = [&](CaptureMode mode, const QString& name) {
+        return planned[mode].contains(name) || listed[mode].contains(name);
+    };
+    for (int i = 0; i < presets.size(); ++i) {
+        Step step;
+        step.index = i;
+        step.preset = presets[i];
+        step.originalName = presets[i].name;
+        const CaptureMode mode = step.preset.settings.mode;
+        const QString name = step.preset.name;
+        if (!nameTaken(mode, name)) {
+            planned[mode].insert(name, plan.steps.size());
+            plan.steps << step;
+            continue;
+        }
+        switch (conflicts) {
+            case OnConflict::Skip:
+                step.action = Step::Skip;
+                break;
+            case OnConflict::Rename: {
+                QString renamed;
+                for (int n = 2;
+                     nameTaken(mode, renamed = QStringLiteral("%1 (%2)").arg(name).arg(n)); ++n) {
+                }
+                step.action = Step::Rename;
+                step.preset.name = renamed;
+                planned[mode].insert(renamed, plan.steps.size());
+                break;
+            }
+            case OnConflict::Replace: {
+                step.action = Step::Replace;
+                if (planned[mode].contains(name)) {
+                    step.targetStep = planned[mode].value(name);
+                    planned[mode].insert(name, plan.steps.size());
+                    break;
+                }
+                const int position = listed[mode].value(name);
+                if (lists.value(mode)[position].standard) {
+                    plan.problems << QStringLiteral(
+                                         "presets[%1] (%2): cannot replace the standard preset %3 "
+                                         "of %4; use --on-conflict rename or skip")
+                                         .arg(i)
+                                         .arg(Quoted(name), Quoted(name), ModeText(mode));
+                } else {
+                    step.targetPosition = position;
+                }
+                break;
+            }
+        }
+        plan.steps << step;
+    }
+    // A replaced step of this import is replaced in the plan itself.
+    for (const Step& step : plan.steps) {
+        if (step.action == Step::Replace && step.targetStep >= 0) {
+            plan.steps[step.targetStep].preset.SyncFrom(step.preset);
+        }
+    }
+    return plan;
+}
+
+bool ChangesList(const QVector<Step>& steps, CaptureMode mode)
+{
+    for (const Step& step : steps) {
+        if (step.action != Step::Skip && step.preset.settings.mode == mode) {
+            return true;
+        }
+    }
+    return false;
+}
+
+/// What the import's update did when it last ran: at the commit, on the
+/// lists the file held then.
+struct Outcome
+{
+    QVector<Step> steps;
+};
+
+/// The import as an update of what is stored: it plans again against the
+/// lists stored when it runs, adds its presets to them and stores them, so
+/// that presets another process stored meanwhile stay. \a started holds each
+/// list as this command's preset manager stored it, for a key that holds no
+/// preset then (the manager's built-in list on a fresh file).
+Tavrel::App::ISettingsUpdating::Update ImportUpdate(
+    const QVector<CapturePreset>& presets, OnConflict conflicts,
+    const QMap<CaptureMode, std::vector<unsigned char>>& started,
+    const std::shared_ptr<Tavrel::App::QSettingsManager>& file,
+    const std::shared_ptr<Outcome>& outcome)
+{
+    return [presets, conflicts, started, file, outcome](Tavrel::App::ISettingsManager& stored) {
+        const Tavrel::App::ByteArrayConverter<PresetList> converter;
+        QMap<CaptureMode, StoredPresetList> now;
+        QMap<CaptureMode, PresetList> lists;
+        Lists listed;
+        for (const CaptureMode mode : {CaptureMode::MOVIE, CaptureMode::IMAGE}) {
+            now[mode] = ReadStoredPresetList(stored, file.get(), mode);
+            // What a preset manager would restore: the presets read, or the
+            // list it starts with where none can be.
+            lists[mode] =
+                now[mode].presets.isEmpty() ? converter(started.value(mode)) : now[mode].presets;
+            for (int position = 0; position < lists[mode].size(); ++position) {
+                const CapturePreset& preset = *lists[mode][position];
+                listed[mode] << Listed{preset.name, IsStandardPosition(mode, position, preset)};
+            }
+        }
+        const Plan plan = MakePlan(presets, conflicts, listed);
+        if (!plan.problems.isEmpty()) {
+            throw OperationError(
+                QStringLiteral("the presets stored meanwhile conflict with the import: %1; "
+                               "nothing was changed")
+                    .arg(plan.problems.join(QStringLiteral("; "))));
+        }
+        for (const Step& step : plan.steps) {
+            PresetList& list = lists[step.preset.settings.mode];
+            if (step.action == Step::Add || step.action == Step::Rename) {
+                list << std::make_shared<CapturePreset>(step.preset);
+            } else if (step.action == Step::Replace && step.targetPosition >= 0) {
+                list[step.targetPosition]->SyncFrom(step.preset);
+            }
+        }
+        for (const CaptureMode mode : {CaptureMode::MOVIE, CaptureMode::IMAGE}) {
+            if (ChangesList(plan.steps, mode)) {
+                StorePresetList(stored, mode, now[mode], lists[mode]);
+            }
+        }
+        outcome->steps = plan.steps;
+    };
 }
 
 /// Shows progress on stderr while it is a terminal.
@@ -287,83 +443,21 @@ int importPresets(Context& context, const QCommandLineParser& parser, const QStr
         }
     }
 
-    // Plan: each preset against the names its list holds, and those the
-    // import adds before it.
-    QVector<Step> steps;
+    // Plan against the lists as the preset manager holds them now.
     CapturePresetManager& manager = context.Presets();
     QMap<CaptureMode, QVector<PresetEntry>> current;
-    QMap<CaptureMode, QMap<QString, int>> planned;  // name -> step that adds it
+    Lists listed;
     for (CaptureMode mode : {CaptureMode::MOVIE, CaptureMode::IMAGE}) {
         current[mode] = PresetEntries(manager, mode);
-    }
-    const auto nameTaken = [&](CaptureMode mode, const QString& name) {
-        if (planned[mode].contains(name)) {
-            return true;
-        }
         for (const PresetEntry& entry : current[mode]) {
-            if (entry.preset->name == name) {
-                return true;
-            }
+            listed[mode] << Listed{entry.preset->name, entry.standard};
         }
-        return false;
-    };
+    }
+    QVector<Step> steps;
     if (problems.isEmpty()) {
-        for (int i = 0; i < presets.size(); ++i) {
-            Step step;
-            step.index = i;
-            step.preset = presets[i];
-            step.originalName = presets[i].name;
-            const CaptureMode mode = step.preset.settings.mode;
-            const QString name = step.preset.name;
-            if (!nameTaken(mode, name)) {
-                planned[mode].insert(name, steps.size());
-                steps << step;
-                continue;
-            }
-            switch (conflicts) {
-                case OnConflict::Skip:
-                    step.action = Step::Skip;
-                    break;
-                case OnConflict::Rename: {
-                    QString renamed;
-                    for (int n = 2;
-                         nameTaken(mode, renamed = QStringLiteral("%1 (%2)").arg(name).arg(n));
-                         ++n) {
-                    }
-                    step.action = Step::Rename;
-                    step.preset.name = renamed;
-                    planned[mode].insert(renamed, steps.size());
-                    break;
-                }
-                case OnConflict::Replace: {
-                    step.action = Step::Replace;
-                    if (planned[mode].contains(name)) {
-                        step.targetStep = planned[mode].value(name);
-                        planned[mode].insert(name, steps.size());
-                        break;
-                    }
-                    for (const PresetEntry& entry : current[mode]) {
-                        if (entry.preset->name != name) {
-                            continue;
-                        }
-                        if (entry.standard) {
-                            problems << QStringLiteral(
-                                            "presets[%1] (%2): cannot replace the "
-                                            "standard preset %3 of %4; use "
-                                            "--on-conflict rename or skip")
-                                            .arg(i)
-                                            .arg(Quoted(name), Quoted(name), ModeText(mode));
-                        } else {
-                            step.target = entry.preset;
-                            step.targetPosition = entry.position;
-                        }
-                        break;
-                    }
-                    break;
-                }
-            }
-            steps << step;
-        }
+        const Plan plan = MakePlan(presets, conflicts, listed);
+        steps = plan.steps;
+        problems << plan.problems;
     }
 
     if (!problems.isEmpty()) {
@@ -383,13 +477,6 @@ int importPresets(Context& context, const QCommandLineParser& parser, const QStr
                 .arg(document.size()));
     }
 
-    // A replaced step of this import is replaced in the plan itself.
-    for (Step& step : steps) {
-        if (step.action == Step::Replace && step.targetStep >= 0) {
-            steps[step.targetStep].preset.SyncFrom(step.preset);
-        }
-    }
-
     QString backup;
     bool changes = false;
     for (const Step& step : steps) {
@@ -397,39 +484,34 @@ int importPresets(Context& context, const QCommandLineParser& parser, const QStr
     }
     if (!dryRun && changes) {
         backup = MakeBackup(context);
-        // The new lists are stored once each, whole, through the setting the
-        // preset manager keeps them in: adding thousands of presets one by
-        // one would store the growing list after each of them.
-        QMap<CaptureMode, PresetList> lists;
-        QMap<CaptureMode, bool> grown;
-        for (CaptureMode mode : {CaptureMode::MOVIE, CaptureMode::IMAGE}) {
-            for (const PresetEntry& entry : current[mode]) {
-                lists[mode] << entry.preset;
-            }
-        }
-        Progress progress(context, QStringLiteral("importing presets"), steps.size());
-        int done = 0;
+        // A replaced preset takes its new contents in the manager's own
+        // object, which the manager stores as it ends.
         for (const Step& step : steps) {
-            progress.Step(++done);
-            const CaptureMode mode = step.preset.settings.mode;
-            if (step.action == Step::Add || step.action == Step::Rename) {
-                lists[mode] << std::make_shared<CapturePreset>(step.preset);
-                grown[mode] = true;
-            } else if (step.action == Step::Replace && step.target) {
-                // A preset of the manager's: it stores it as it ends.
-                step.target->SyncFrom(step.preset);
+            if (step.action == Step::Replace && step.targetPosition >= 0) {
+                current[step.preset.settings.mode][step.targetPosition].preset->SyncFrom(
+                    step.preset);
             }
         }
-        progress.Done();
         context.CloseStores();
+        // Thousands of presets are added in one store of each list, made
+        // by an update at the commit on the lists the file holds then, not
+        // on those read here: presets another process (the running
+        // application) adds meanwhile stay. The update keeps an unreadable
+        // list itself, so the copy the manager made of what it read here is
+        // not kept as well.
+        PendingSettings& settings = context.Settings();
+        QMap<CaptureMode, std::vector<unsigned char>> started;
         for (CaptureMode mode : {CaptureMode::MOVIE, CaptureMode::IMAGE}) {
-            if (grown.value(mode)) {
-                Tavrel::App::SettingsWrapper<PresetList>(
-                    context.SharedSettings(), CapturePresetStorage::ListKey(mode), PresetList())
-                    .forceSet(lists[mode]);
+            started[mode] = settings.GetBytes(CapturePresetStorage::ListKey(mode), {});
+            if (ChangesList(steps, mode)) {
+                settings.DropPlainWrites(CopyKeyPrefix(mode));
             }
         }
+        const auto outcome = std::make_shared<Outcome>();
+        settings.UpdateStored(
+            ImportUpdate(presets, conflicts, started, context.SharedFile(), outcome));
         context.Commit();
+        steps = outcome->steps;
     }
 
     if (context.Json()) {
