@@ -1134,24 +1134,25 @@ bool QSettingsManager::Contains(const std::string& key) const
 std::optional<QSettingsManager::UnreadEntry> QSettingsManager::FindUnreadEntry(
     const std::string& key) const
 {
-    Ini::Value value;
-    if (!impl->find(key, &value)) {
-        return std::nullopt;
-    }
-    UnreadEntry entry;
-    switch (value.kind) {
-        case Ini::Value::Kind::Text:
-        case Ini::Value::Kind::Bytes:
+    return impl->read(key, [](const Ini::Value* value) -> std::optional<UnreadEntry> {
+        if (!value) {
             return std::nullopt;
-        case Ini::Value::Kind::List:
-            entry.list = true;
-            entry.text = value.items.join(QStringLiteral(", "));
-            break;
-        case Ini::Value::Kind::Other:
-            entry.text = value.text;
-            break;
-    }
-    return entry;
+        }
+        UnreadEntry entry;
+        switch (value->kind) {
+            case Ini::Value::Kind::Text:
+            case Ini::Value::Kind::Bytes:
+                return std::nullopt;
+            case Ini::Value::Kind::List:
+                entry.list = true;
+                entry.text = value->items.join(QStringLiteral(", "));
+                break;
+            case Ini::Value::Kind::Other:
+                entry.text = value->text;
+                break;
+        }
+        return entry;
+    });
 }
 
 std::vector<std::string> QSettingsManager::Keys() const
