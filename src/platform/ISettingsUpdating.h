@@ -3,6 +3,7 @@
 #include "LumoraExport.h"
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,11 @@ public:
     /// Removes the key and its value; nothing when it holds none. Saved like
     /// a setter's write (held in a batch or an update).
     virtual void RemoveStored(const std::string& key) = 0;
+    /// The text of a value that no getter reads (a form another program
+    /// wrote, a hand edit), as the storage holds it, so that it can be kept
+    /// before it is stored over; nullopt for no value and for one a getter
+    /// reads.
+    virtual std::optional<std::string> StoredText(const std::string& key) const = 0;
 };
 
 /// UpdateStored on a manager that offers it; on one that does not (it has no

@@ -1155,6 +1155,14 @@ std::optional<QSettingsManager::UnreadEntry> QSettingsManager::FindUnreadEntry(
     });
 }
 
+std::optional<std::string> QSettingsManager::StoredText(const std::string& key) const
+{
+    if (const auto entry = FindUnreadEntry(key)) {
+        return entry->text.toStdString();
+    }
+    return std::nullopt;
+}
+
 std::vector<std::string> QSettingsManager::Keys() const
 {
     std::vector<std::string> keys;

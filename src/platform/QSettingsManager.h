@@ -183,6 +183,7 @@ public:
     void UpdateStored(const Update& update) override;
     std::vector<std::string> StoredKeys() const override;
     void RemoveStored(const std::string& key) override;
+    std::optional<std::string> StoredText(const std::string& key) const override;
 
     int AddChangeListener(Listener listener) override;
     void RemoveChangeListener(int id) override;

@@ -42,6 +42,11 @@ std::vector<std::string> MemorySettingsManager::StoredKeys() const
     return keys;
 }
 
+std::optional<std::string> MemorySettingsManager::StoredText(const std::string&) const
+{
+    return std::nullopt;  // every value here is one a getter reads
+}
+
 void MemorySettingsManager::RemoveStored(const std::string& key)
 {
     lastRead.store(nullptr, std::memory_order_relaxed);

@@ -68,6 +68,7 @@ public:
     void UpdateStored(const Update& update) override;
     std::vector<std::string> StoredKeys() const override;
     void RemoveStored(const std::string& key) override;
+    std::optional<std::string> StoredText(const std::string& key) const override;
 
 private:
     using Value = std::variant<bool, int, std::string, std::vector<unsigned char>, double>;

@@ -151,7 +151,14 @@ void KeepBeforeStoringOver(App::ISettingsManager& manager, const std::string& ke
     if (!HoldsValue(manager, key) || manager.GetBytes(key, {0}).empty()) {
         return;  // nothing, or empty bytes
     }
-    const std::optional<StoredValue> other = ReadOtherValue(manager, key);
+    std::optional<StoredValue> other = ReadOtherValue(manager, key);
+    if (!other) {
+        // A form no getter reads: kept as the text the storage holds.
+        const App::ISettingsUpdating* updating = App::Updating(manager);
+        if (const auto text = updating ? updating->StoredText(key) : std::nullopt) {
+            other = StoredValue(*text);
+        }
+    }
     if (!other) {
         throw std::runtime_error("The stored list \"" + key +
                                  "\" holds a value of a form that cannot be read, so it cannot be "

@@ -241,60 +241,44 @@ private slots:
         QCOMPARE(namesOf(open()->GetAllCapturePresets(image)), expected);
     }
 
-    // A hand edit left a value of another form under a list's key: text is
-    // kept under a key of its own before the list is stored over it; a form
-    // no getter reads (a rectangle, a comma list) cannot be kept, so the
-    // list is never stored over it, the manager starts all the same, and a
-    // change says why it was not stored.
-    void listKeyHoldingAnotherForm_isKeptOrNeverStoredOver_data()
+    // A hand edit left a value of another form under a list's key: it is
+    // kept under a key of its own, as the text the file holds, before the
+    // list is stored over it.
+    void listKeyHoldingAnotherForm_isKeptBeforeItIsStoredOver_data()
     {
         QTest::addColumn<QByteArray>("value");
-        QTest::addColumn<bool>("keepable");
 
-        QTest::newRow("text") << QByteArray("my notes") << true;
-        QTest::newRow("number") << QByteArray("42") << true;
-        QTest::newRow("rectangle") << QByteArray("@Rect(1 2 3 4)") << false;
-        QTest::newRow("comma list") << QByteArray("a, b") << false;
+        QTest::newRow("text") << QByteArray("my notes");
+        QTest::newRow("number") << QByteArray("42");
+        QTest::newRow("rectangle") << QByteArray("@Rect(1 2 3 4)");
+        QTest::newRow("comma list") << QByteArray("a, b");
     }
 
-    void listKeyHoldingAnotherForm_isKeptOrNeverStoredOver()
+    void listKeyHoldingAnotherForm_isKeptBeforeItIsStoredOver()
     {
         QFETCH(QByteArray, value);
-        QFETCH(bool, keepable);
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write("[General]\nmovie_capture_presets=" + value + "\n");
         file.close();
-        const QRegularExpression notStored("movie_capture_presets.*cannot be kept");
-        if (keepable) {
-            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("could not be read whole"));
-        } else {
-            QTest::ignoreMessage(QtWarningMsg, notStored);
-        }
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("could not be read whole"));
 
         auto running = open();
 
         QCOMPARE(running->GetAllCapturePresets(CaptureMode::MOVIE).size(), 3);
-        if (keepable) {
-            running->AddCapturePreset(userPreset(QStringLiteral("mine")));
-            QCOMPARE(userNames(*running), QStringList{"mine"});
-        } else {
-            try {
-                running->AddCapturePreset(userPreset(QStringLiteral("mine")));
-                QFAIL("stored over a value that was not kept");
-            } catch (const std::runtime_error& error) {
-                QVERIFY2(notStored.match(QString::fromUtf8(error.what())).hasMatch(), error.what());
-            }
-            QCOMPARE(userNames(*running), QStringList());
-        }
-        if (!keepable) {
-            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("shutdown.*cannot be kept"));
-        }
+        running->AddCapturePreset(userPreset(QStringLiteral("mine")));
+        QCOMPARE(userNames(*running), QStringList{"mine"});
         running.reset();
-        const QByteArray text = FileBytes(path);
-        QCOMPARE(text.contains("movie_capture_presets=" + value), !keepable);
-        QCOMPARE(text.contains("movie_capture_presets.unreadable-"), keepable);
-        QVERIFY(text.contains("=" + value));
+
+        Tavrel::App::QSettingsManager stored(path);
+        QStringList copies;
+        for (const std::string& key : stored.Keys()) {
+            if (key.rfind("movie_capture_presets.unreadable-", 0) == 0) {
+                copies << QString::fromStdString(stored.GetString(key, "-"));
+            }
+        }
+        QCOMPARE(copies, QStringList{QString::fromUtf8(value)});
+        QVERIFY(!FileBytes(path).contains("movie_capture_presets=" + value));
     }
 
     // A list another program stores while this manager runs, damaged: its

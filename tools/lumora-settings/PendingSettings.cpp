@@ -246,6 +246,15 @@ std::vector<std::string> PendingSettings::StoredKeys() const
     return keys;
 }
 
+std::optional<std::string> PendingSettings::StoredText(const std::string& key) const
+{
+    if (pending(key)) {
+        return std::nullopt;  // a pending value is one a getter reads, or none
+    }
+    const Tavrel::App::ISettingsUpdating* updating = Tavrel::App::Updating(stored);
+    return updating ? updating->StoredText(key) : std::nullopt;
+}
+
 void PendingSettings::RemoveStored(const std::string& key)
 {
     put(key, std::nullopt);

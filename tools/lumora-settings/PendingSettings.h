@@ -65,6 +65,7 @@ public:
     /// A removal, pending like a write: the key reads as absent from now on
     /// and is removed from the storage at the commit, if it holds a value then.
     void RemoveStored(const std::string& key) override;
+    std::optional<std::string> StoredText(const std::string& key) const override;
 
     /// Saves in one update of the storage, under its lock: the recorded
     /// updates run again, in order, on what is stored at that moment; then
