@@ -5,9 +5,12 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
 #include <QMap>
+#include <QRegularExpression>
 #include <QSet>
 #include <QTimer>
 #include <QVariant>
@@ -259,6 +262,14 @@ namespace {
 
 using ReadCache = std::unordered_map<std::string, std::optional<Ini::Value>>;
 
+// A copy beside the file: "<file>.corrupt-<UTC>" or "...-<n>".
+struct KeptCopy
+{
+    QString path;
+    QString stamp;
+    int n;
+};
+
 // Writes not saved yet, made under the file's lock on what is stored
 // then: the updates run again, in order, then the plain writes go to the
 // keys the updates did not write.
@@ -402,7 +413,10 @@ struct QSettingsManager::Impl
     QStringList refresh();
     // Calls the listeners with keys another process changed.
     void notify(const QStringList& changed);
+    // Keeps a copy of the file as it was read, unless one of the kept
+    // copies holds the same bytes, and the newest copies only.
     void keepCopyOfFile();
+    void makeCopyOfFile(const QString& reasons, const std::vector<KeptCopy>& copies);
     // Remembers why the file cannot be read, and says so once.
     void noteUnreadable(const QString& reason);
     void checkSize(const std::string& key, std::size_t size) const;
@@ -640,13 +654,81 @@ void QSettingsManager::Impl::noteUnreadable(const QString& reason)
     }
 }
 
+namespace {
+
+// Copies of a settings file kept beside it, at most this many.
+constexpr std::size_t maxKeptCopies = 10;
+
+// The copies kept beside the file at `path`, oldest first.
+std::vector<KeptCopy> keptCopiesOf(const QString& path)
+{
+    const QFileInfo file(path);
+    const QRegularExpression pattern(QStringLiteral("^%1\\.corrupt-(\\d{8}T\\d{6}Z)(?:-(\\d+))?$")
+                                         .arg(QRegularExpression::escape(file.fileName())));
+    std::vector<KeptCopy> copies;
+    const QDir folder = file.absoluteDir();
+    const QStringList names = folder.entryList({file.fileName() + QStringLiteral(".corrupt-*")},
+                                               QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& name : names) {
+        const QRegularExpressionMatch match = pattern.match(name);
+        if (match.hasMatch()) {
+            copies.push_back(KeptCopy{folder.filePath(name), match.captured(1),
+                                      match.captured(2).isEmpty() ? 1 : match.captured(2).toInt()});
+        }
+    }
+    std::sort(copies.begin(), copies.end(), [](const KeptCopy& a, const KeptCopy& b) {
+        return a.stamp != b.stamp ? a.stamp < b.stamp : a.n < b.n;
+    });
+    return copies;
+}
+
+bool holdsExactly(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.size() == bytes.size() && file.open(QIODevice::ReadOnly) && file.readAll() == bytes;
+}
+
+}  // namespace
+
 void QSettingsManager::Impl::keepCopyOfFile()
 {
-    const QString base =
-        path + QStringLiteral(".corrupt-") +
-        QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
     const QString reasons = document.LossReasons().join(QStringLiteral(", "));
-    for (int n = 1; n <= 1000; ++n) {
+    std::vector<KeptCopy> copies = keptCopiesOf(path);
+    for (const KeptCopy& copy : copies) {
+        if (holdsExactly(copy.path, fileBytes)) {
+            qWarning(
+                "The settings file \"%s\" has %s, which the rewrite does not keep; the "
+                "same text is kept as \"%s\"",
+                qUtf8Printable(path), qUtf8Printable(reasons), qUtf8Printable(copy.path));
+            return;
+        }
+    }
+    makeCopyOfFile(reasons, copies);
+    // The oldest copies go first; the one just made is the newest.
+    copies = keptCopiesOf(path);
+    for (std::size_t i = 0; i + maxKeptCopies < copies.size(); ++i) {
+        if (!QFile::remove(copies[i].path)) {
+            qWarning("Cannot remove the old copy \"%s\" of the settings file",
+                     qUtf8Printable(copies[i].path));
+        }
+    }
+}
+
+void QSettingsManager::Impl::makeCopyOfFile(const QString& reasons,
+                                            const std::vector<KeptCopy>& copies)
+{
+    const QString stamp =
+        QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
+    const QString base = path + QStringLiteral(".corrupt-") + stamp;
+    // After every copy of this second, also one whose older name is free
+    // again: names tell the copies' order.
+    int first = 1;
+    for (const KeptCopy& copy : copies) {
+        if (copy.stamp == stamp) {
+            first = std::max(first, copy.n + 1);
+        }
+    }
+    for (int n = first; n <= first + 1000; ++n) {
         const QString copyPath = n == 1 ? base : base + QLatin1Char('-') + QString::number(n);
         try {
             // An existing file is never overwritten; the next name is tried.

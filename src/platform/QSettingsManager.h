@@ -64,12 +64,20 @@ private:
 /// silently. A save writes the new text to a temporary file beside the old
 /// one, flushes it, reads it back and compares it, and only then renames it
 /// over the old file: a reader sees the old file or the new one, never a mix,
-/// and a full disk or a size limit leaves the old file as it was. Saves take
-/// the file's lock ("<file>.lock", the one QSettings takes too): a lock left
-/// by a process that is gone is taken over at once, one held by a live
-/// process is waited for at most LockTimeout() before the write throws,
-/// naming the holder. A save merges the file as it is on disk at that moment,
-/// so keys written by other processes are kept.
+/// and a full disk or a size limit leaves the old file as it was.
+///
+/// Saves take the file's lock, "<resolved file>.lock" (LockFilePath): the
+/// file's absolute path with every symbolic link resolved, so that a link and
+/// its target, or a relative and an absolute path, take one lock and exclude
+/// each other; for a path without links it is the lock QSettings takes. A
+/// lock left by a process that is gone is taken over at once, one held by a
+/// live process is waited for at most LockTimeout() before the write throws,
+/// naming the holder. Anything but a lock file at the lock path (a symbolic
+/// link, a folder, a FIFO) makes the write throw at once, naming the path and
+/// what is there, and so does a lock file that cannot be created, with the
+/// system's reason. A save reads the file again under the lock and merges
+/// what is on disk at that moment, so keys written by other processes are
+/// kept.
 ///
 /// Values are stored in the plain forms QSettings itself writes, so that a
 /// person can read and edit the file:
@@ -100,26 +108,57 @@ private:
 /// not comments, lines that cannot be parsed or the earlier of two entries
 /// under one key. Before the first rewrite of a file that has any of these, a
 /// copy of it is kept beside it as "<file>.corrupt-<UTC yyyyMMddTHHmmssZ>"
-/// (with "-2", "-3", ... appended if that name is taken; an existing copy is
-/// never overwritten). If no copy can be made, the write throws instead.
+/// (with "-2", "-3", ... appended within one second; an existing copy is
+/// never overwritten), unless one of the kept copies already holds the same
+/// bytes. At most 10 copies are kept: the oldest are removed first. If no
+/// copy can be made, the write throws instead.
 ///
 /// A file that cannot be read (no permission, an I/O error, larger than
 /// 1 GiB) reads as empty, which is logged once, and is never written over:
 /// every setter throws until it can be read. A path that names anything but
 /// a regular file (or nothing yet) is refused by the constructor.
 ///
-/// Inside a batch (SettingsBatch, or BeginBatch ... CommitBatch) writes are
-/// held in memory, read back from there, and saved together at the end: one
-/// lock, one temporary file, one rename. If that save fails, CommitBatch
-/// throws SettingsWriteError naming every key of the batch, and none of them
-/// is saved.
+/// Inside a batch (SettingsBatch, or BeginBatch ... CommitBatch) writes and
+/// removals are held in memory, read back from there, and saved together at
+/// the end: one lock, one temporary file, one rename. If that save fails,
+/// CommitBatch throws SettingsWriteError naming every key of the batch, and
+/// none of them is saved. Batches nest; an inner batch that is abandoned (a
+/// SettingsBatch left by an exception) drops what it held since it began,
+/// and the outer batch saves the rest. CommitBatchWhenPossible never throws:
+/// when the outermost batch cannot be saved, its writes are kept (logged
+/// once, naming the file, the keys and the reason), read back on top of what
+/// the file holds, also after reloads, and saved first by the next save that
+/// succeeds (a setter, a batch, an update); a later write of a key replaces
+/// the kept one.
+///
+/// UpdateStored(update) is a read-modify-write that no other writer can come
+/// between: it takes the file's lock, reads the file again, runs `update`
+/// on it (reads see the file and the update's own writes, which are held)
+/// and saves what it wrote before the lock is released; listeners are told
+/// after. If `update` throws, nothing of it is kept and the exception passes
+/// through; if the save fails, it throws SettingsWriteError naming the keys
+/// the update writes, and the manager reads as before. Inside a batch it
+/// runs at once on what the batch reads (its writes go into the batch), and
+/// the outermost commit runs the batch's updates again, in order, under the
+/// lock on the file read then, before the batch's plain writes to the keys
+/// the updates did not write: a plain write to a key that an update also
+/// writes is dropped. An update inside an update runs inline, as part of it.
 ///
 /// Changes that another process makes to the file become visible at this
 /// manager's next save, and, once a change listener is added, as soon as the
 /// thread's event loop runs: the manager watches the file (also across
 /// atomic replaces, and a file deleted and created again), re-reads it and
-/// calls the listeners with the keys whose values changed. Use the manager
-/// on one thread.
+/// calls the listeners with the keys whose values changed. While the file's
+/// folder does not exist yet (a fresh account), it watches the nearest
+/// folder above it that does, and follows the folders down as they appear.
+///
+/// Threads: any number of threads may call the getters, Contains, Keys and
+/// StoredKeys at once, beside one thread that writes (setters, RemoveStored,
+/// batches, UpdateStored, RefreshNow and the reloads of its event loop, where
+/// the listeners are added and called). Other threads read what is stored
+/// (and kept): a batch's held writes are seen only by the thread whose batch
+/// is open, and by the others once it is saved, all at once. Reads take a
+/// shared lock, so they do not wait for each other.
 class LUMORA_EXPORT QSettingsManager : public ISettingsManager,
                                        public ISettingsBatching,
                                        public ISettingsWatching,
@@ -152,7 +191,7 @@ public:
     double GetDouble(const std::string& key, double defaultValue) const override;
 
     /// Whether the file holds an entry under the key, whatever its type and
-    /// even if its value does not parse.
+    /// even if its value does not parse (or a batch or a kept write does).
     bool Contains(const std::string& key) const;
 
     /// An entry that none of the getters reads: a value QSettings wrote in a
@@ -181,7 +220,11 @@ public:
     void AbandonBatch() override;
 
     void UpdateStored(const Update& update) override;
+    /// Keys().
     std::vector<std::string> StoredKeys() const override;
+    /// Removes the key's entry, saved and told like a setter's write (held
+    /// in a batch or an update); nothing is saved when the file holds none.
+    /// Throws std::invalid_argument for a key no setter takes.
     void RemoveStored(const std::string& key) override;
     std::optional<std::string> StoredText(const std::string& key) const override;
 

@@ -217,6 +217,8 @@ private slots:
     void unparsableLinesAreKeptInOneCopy();
     void existingCopyIsNeverOverwritten();
     void fileCorruptedAfterOpeningIsCopiedBeforeRewrite();
+    void copiesAreFewAndDifferent_data();
+    void copiesAreFewAndDifferent();
 
     void unwritableLocationThrowsNamingFileAndKey_data();
     void unwritableLocationThrowsNamingFileAndKey();
@@ -642,6 +644,48 @@ void tst_QSettingsManager::fileCorruptedAfterOpeningIsCopiedBeforeRewrite()
     QCOMPARE(copies.size(), 1);
     QCOMPARE(readFile(dir->filePath(copies.first())), corrupted);
     QCOMPARE(manager.GetInt("second", 0), 2);
+}
+
+void tst_QSettingsManager::copiesAreFewAndDifferent_data()
+{
+    // Which damaged text the file holds before each rewrite, and which of
+    // them are kept as copies afterwards.
+    QTest::addColumn<QList<int>>("damaged");
+    QTest::addColumn<QList<int>>("kept");
+    QTest::newRow("twelve different: the newest ten")
+        << QList<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}
+        << QList<int>{2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
+    QTest::newRow("the same twice: one copy") << QList<int>{0, 0} << QList<int>{0};
+    QTest::newRow("an earlier one again: no new copy") << QList<int>{0, 1, 0} << QList<int>{0, 1};
+}
+
+void tst_QSettingsManager::copiesAreFewAndDifferent()
+{
+    QFETCH(QList<int>, damaged);
+    QFETCH(QList<int>, kept);
+    const auto text = [](int variant) {
+        return QByteArray("[General]\ngood=1\nno equals sign ") + QByteArray::number(variant) +
+               '\n';
+    };
+    QSettingsManager manager(path);
+
+    for (int round = 0; round < damaged.size(); ++round) {
+        writeFile(path, text(damaged[round]));
+        manager.SetInt("round", round);
+    }
+
+    QList<QByteArray> expected;
+    for (int variant : kept) {
+        expected << text(variant);
+    }
+    QList<QByteArray> copies;
+    for (const QString& copy : copiesOfFile()) {
+        copies << readFile(dir->filePath(copy));
+    }
+    std::sort(copies.begin(), copies.end());
+    std::sort(expected.begin(), expected.end());
+    QCOMPARE(copies, expected);
+    QCOMPARE(manager.GetInt("round", -1), damaged.size() - 1);
 }
 
 void tst_QSettingsManager::unwritableLocationThrowsNamingFileAndKey_data()
