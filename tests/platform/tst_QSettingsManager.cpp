@@ -1124,6 +1124,11 @@ void tst_QSettingsManager::pathsToOneFileShareItsLock()
         QCOMPARE(QSettingsManager::LockFilePath(
                      dir->filePath(QStringLiteral("real/../real/./settings.ini"))),
                  expected);
+        const QString current = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(dir->filePath(QStringLiteral("alias"))));
+        const QString relative = QSettingsManager::LockFilePath(QStringLiteral("settings.ini"));
+        QVERIFY(QDir::setCurrent(current));
+        QCOMPARE(relative, expected);
         QSettingsManager(path).SetInt("capture/mode", 1);
     }
     QVERIFY(QFileInfo(path).isSymLink());
