@@ -296,6 +296,9 @@ struct Batch
     };
 
     int depth = 1;
+    // While an update runs: the depth it began at, below which it cannot
+    // end a batch (it did not begin those).
+    int floor = 0;
     // Replaying the pending writes of a save, under the file's lock.
     bool replaying = false;
     Ini::Document view;
@@ -368,6 +371,8 @@ struct QSettingsManager::Impl
     // Runs `update` within the open batch; if it throws, nothing it wrote
     // is held and the exception passes through.
     void runUpdate(const Update& update);
+    // False (and logged) when a running update ends a batch it did not begin.
+    bool endsOwnBatch() const;
 
     // Saves the pending writes at once.
     void save(const Pending& pending);
@@ -399,7 +404,7 @@ struct QSettingsManager::Impl
     // nullptr if the key holds none.
     static const Ini::Value* lookUp(ReadCache& cache, const Ini::Document& view,
                                     const std::string& key);
-    // What find() worked out per key of the stored view; cleared whenever
+    // What read() worked out per key of the stored view; cleared whenever
     // it changes.
     mutable ReadCache readCache;
     // Reads the file into `document` if it changed since it was last read
@@ -907,18 +912,36 @@ void QSettingsManager::Impl::runUpdate(const Update& update)
 {
     const Batch::Mark mark = batch->mark();
     const int depth = batch->depth;
+    const int floor = batch->floor;
+    batch->floor = depth;
     ++batch->updating;
+    // An inner batch the update left open ends with it.
+    const auto close = [this, depth, floor, &mark] {
+        batch->depth = depth;
+        batch->marks.resize(std::size_t(depth - 1), mark);
+        batch->floor = floor;
+        --batch->updating;
+    };
     try {
         update(self);
     } catch (...) {
-        // An inner batch the update left open ends with it.
-        batch->depth = depth;
-        batch->marks.resize(std::size_t(depth - 1), mark);
-        --batch->updating;
+        close();
         restore(mark);
         throw;
     }
-    --batch->updating;
+    close();
+}
+
+bool QSettingsManager::Impl::endsOwnBatch() const
+{
+    if (batch && batch->depth <= batch->floor) {
+        qWarning(
+            "An update of the settings file \"%s\" ended a batch it did not begin; "
+            "ignored",
+            qUtf8Printable(path));
+        return false;
+    }
+    return true;
 }
 
 std::vector<std::string> QSettingsManager::Impl::keysOf(const Pending& pending)
@@ -1047,7 +1070,8 @@ void QSettingsManager::Impl::saveLocked(const Pending& pending, QStringList* oth
                                         QStringList* ownChanged)
 {
     std::vector<std::string> keys = pending.keys;
-    bool keysKnown = pending.updates.empty();
+    // A batch knows its keys; an update alone names them once it has run.
+    bool keysKnown = pending.updates.empty() || !pending.keys.empty();
     try {
         const SettingsFile::Lock lock(path, lockTimeout);
         *othersChanged = refresh();
@@ -1275,7 +1299,7 @@ void QSettingsManager::BeginBatch()
 
 void QSettingsManager::CommitBatch()
 {
-    if (!impl->batch) {
+    if (!impl->batch || !impl->endsOwnBatch()) {
         return;
     }
     if (impl->batch->depth > 1) {
@@ -1295,7 +1319,10 @@ void QSettingsManager::CommitBatch()
 
 void QSettingsManager::CommitBatchWhenPossible()
 {
-    if (!impl->batch || impl->batch->depth > 1) {
+    if (!impl->batch || !impl->endsOwnBatch()) {
+        return;
+    }
+    if (impl->batch->depth > 1) {
         CommitBatch();  // an inner batch saves nothing
         return;
     }
@@ -1323,7 +1350,7 @@ void QSettingsManager::CommitBatchWhenPossible()
 
 void QSettingsManager::AbandonBatch()
 {
-    if (!impl->batch) {
+    if (!impl->batch || !impl->endsOwnBatch()) {
         return;
     }
     if (impl->batch->depth > 1) {

@@ -271,6 +271,7 @@ private slots:
     void failedUpdateThrowsNamingItsKeys();
     void updateInBatchRunsAgainOnWhatIsStoredAtCommit();
     void updateWithinUpdateRunsInline();
+    void updateCannotEndABatchItDidNotBegin();
     void removalIsSavedAndTold_data();
     void removalIsSavedAndTold();
     void removingAnAbsentKeySavesNothing();
@@ -1124,6 +1125,11 @@ void tst_QSettingsManager::pathsToOneFileShareItsLock()
         QCOMPARE(QSettingsManager::LockFilePath(
                      dir->filePath(QStringLiteral("real/../real/./settings.ini"))),
                  expected);
+        const QString current = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(dir->filePath(QStringLiteral("alias"))));
+        const QString relative = QSettingsManager::LockFilePath(QStringLiteral("settings.ini"));
+        QVERIFY(QDir::setCurrent(current));
+        QCOMPARE(relative, expected);
         QSettingsManager(path).SetInt("capture/mode", 1);
     }
     QVERIFY(QFileInfo(path).isSymLink());
@@ -1645,6 +1651,36 @@ void tst_QSettingsManager::updateWithinUpdateRunsInline()
     QCOMPARE(reread.GetInt("b", 0), 2);
     QVERIFY(!reread.Contains("c"));
     QCOMPARE(log.reports, QStringList({QStringLiteral("a b")}));
+}
+
+void tst_QSettingsManager::updateCannotEndABatchItDidNotBegin()
+{
+    QSettingsManager manager(path);
+    const auto unbalanced = [](ISettingsManager& stored) {
+        auto& batching = dynamic_cast<Tavrel::App::ISettingsBatching&>(stored);
+        stored.SetInt("a", stored.GetInt("a", 0) + 1);
+        batching.CommitBatch();
+        batching.AbandonBatch();
+        batching.CommitBatchWhenPossible();
+        stored.SetInt("b", 1);
+    };
+
+    for (int i = 0; i < 3; ++i) {
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("did not begin")));
+    }
+    manager.UpdateStored(unbalanced);
+    SettingsBatch batch(manager);
+    for (int i = 0; i < 6; ++i) {  // it runs now and again at the commit
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("did not begin")));
+    }
+    manager.UpdateStored(unbalanced);
+    manager.SetInt("c", 1);
+    batch.Commit();
+
+    const QSettingsManager reread(path);
+    QCOMPARE(reread.GetInt("a", 0), 2);
+    QCOMPARE(reread.GetInt("b", 0), 1);
+    QCOMPARE(reread.GetInt("c", 0), 1);
 }
 
 void tst_QSettingsManager::removalIsSavedAndTold_data()

@@ -303,9 +303,9 @@ void tst_QSettingsManagerConcurrency::writersThroughDifferentPathsToOneFileLoseN
     Children children(dir->filePath(QStringLiteral("go")));
     const QString count = QString::number(perProcess);
     children.Start({QStringLiteral("keys"), path, QStringLiteral("link/k"), count});
-    children.Start({QStringLiteral("keys"), real, QStringLiteral("real/k"), count});
+    // The real file, relative to the child's working folder.
     children.Start(
-        {QStringLiteral("keys"), QStringLiteral("real.ini"), QStringLiteral("relative/k"), count},
+        {QStringLiteral("keys"), QStringLiteral("real.ini"), QStringLiteral("real/k"), count},
         dir->path());
 
     const QString problems = children.Run();
@@ -314,7 +314,7 @@ void tst_QSettingsManagerConcurrency::writersThroughDifferentPathsToOneFileLoseN
     QVERIFY(QFileInfo(path).isSymLink());
     const QSettingsManager reread(real);
     QStringList lost;
-    for (const char* prefix : {"link/k", "real/k", "relative/k"}) {
+    for (const char* prefix : {"link/k", "real/k"}) {
         for (int i = 0; i < perProcess; ++i) {
             const std::string key = prefix + std::to_string(i);
             if (reread.GetInt(key, -1) != i) {
