@@ -4,6 +4,8 @@
 #include "Errors.h"
 #include "Output.h"
 
+#include "platform/QSettingsManager.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -141,8 +143,8 @@ void RestoreBackup(const QString& filePath, const QString& backupPath)
             QStringLiteral("cannot restore %1: the file is not writable").arg(Quoted(filePath)));
     }
 
-    // The lock the settings manager and QSettings take for their saves.
-    QLockFile lock(filePath + QStringLiteral(".lock"));
+    // The lock every writer of the file takes for its saves.
+    QLockFile lock(Tavrel::App::QSettingsManager::LockFilePath(filePath));
     lock.setStaleLockTime(0);
     if (!lock.tryLock(5000)) {
         throw OperationError(
