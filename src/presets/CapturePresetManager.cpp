@@ -184,6 +184,9 @@ struct CapturePresetManager::Impl
         try {
             App::SettingsBatch batch(*settingsManager.get());
             for (const CaptureMode mode : {CaptureMode::MOVIE, CaptureMode::IMAGE}) {
+                if (!HasOwnChanges(groups[mode])) {
+                    continue;  // what others stored meanwhile is theirs to keep
+                }
                 try {
                     Run(groups[mode], Operation(), nullptr);
                 } catch (const std::exception& error) {
@@ -198,6 +201,21 @@ struct CapturePresetManager::Impl
         } catch (...) {
             qWarning("Capture presets: the lists could not be stored at shutdown");
         }
+    }
+
+    /// Whether the group's list holds anything the storage does not have
+    /// from this instance: a preset changed since it was last read or
+    /// stored (its name in another language too), or one never stored.
+    static bool HasOwnChanges(const PresetGroup& group)
+    {
+        if (!group.syncedWhole) {
+            return true;
+        }
+        const Internal::Snapshot snapshot = group.Snapshot();
+        return std::any_of(snapshot.presets.begin(), snapshot.presets.end(),
+                           [](const Internal::OwnPreset& preset) {
+                               return !preset.remembered || *preset.remembered != preset.current;
+                           });
     }
 
     PresetGroup* Group(CaptureMode mode)
