@@ -5,6 +5,7 @@
 #include "platform/Application.h"
 #include "platform/ISettingsWatching.h"
 #include "platform/SettingsBatch.h"
+#include "presets/CapturePresetListConverter.h"
 #include "presets/CapturePresetStorage.h"
 #include "presets/PresetListMerge_p.h"
 #include "presets/PresetListStore_p.h"
@@ -204,18 +205,13 @@ struct CapturePresetManager::Impl
     }
 
     /// Whether the group's list holds anything the storage does not have
-    /// from this instance: a preset changed since it was last read or
-    /// stored (its name in another language too), or one never stored.
+    /// from this instance: a preset changed since the list was last read or
+    /// stored (its name in another language too), or a list never stored
+    /// whole. The list as last read or stored has exactly those bytes.
     static bool HasOwnChanges(const PresetGroup& group)
     {
-        if (!group.syncedWhole) {
-            return true;
-        }
-        const Internal::Snapshot snapshot = group.Snapshot();
-        return std::any_of(snapshot.presets.begin(), snapshot.presets.end(),
-                           [](const Internal::OwnPreset& preset) {
-                               return !preset.remembered || *preset.remembered != preset.current;
-                           });
+        return !group.syncedWhole ||
+               App::ByteArrayConverter<PresetList>()(group.presets) != group.synced;
     }
 
     PresetGroup* Group(CaptureMode mode)
