@@ -34,24 +34,6 @@ bool changeMode(const QString& path, mode_t mode)
     return ::chmod(QFile::encodeName(path).constData(), mode) == 0;
 }
 
-// Whether the file-backed manager holds a write it could not save, reads
-// it back and saves it with its next save. The stand-in it had before only
-// logged the failure; the parts of the test that need the writes kept wait
-// for it.
-bool unsavedWritesAreKept(const QString& folder)
-{
-    const QString path = folder + QStringLiteral("/probe.ini");
-    QSettingsManager manager(path);
-    manager.SetLockTimeout(std::chrono::milliseconds(20));
-    QLockFile otherWriter(path + QStringLiteral(".lock"));
-    if (!otherWriter.tryLock(0)) {
-        return false;
-    }
-    Tavrel::App::WriteWhenPossible(manager,
-                                   [](Tavrel::App::ISettingsManager& m) { m.SetInt("probe", 1); });
-    return manager.GetInt("probe", 0) == 1;
-}
-
 }  // namespace
 
 class tst_HostileStart : public QObject
@@ -87,7 +69,6 @@ private slots:
             older.SetBytes("custom_click_down_sound_list",
                            Tavrel::App::ByteArrayConverter<QStringList>()({gone, kept}));
         }
-        const bool keepsUnsaved = unsavedWritesAreKept(dir.path());
 
         QStringList arguments{file};
         QString program = QStringLiteral(HOSTILE_START_APP_PATH);
@@ -145,11 +126,6 @@ private slots:
         QSettingsManager stored(file);
         QCOMPARE(stored.GetInt("capture/stream_write_mode", 0), 2);
 
-        if (!keepsUnsaved) {
-            QSKIP(
-                "the settings manager does not keep writes it could not save yet: the sound "
-                "list read and the carried-over values stored are not checked");
-        }
         QVERIFY2(before.contains(QStringLiteral("sounds %1\n").arg(kept)), qPrintable(before));
         QCOMPARE(stored.GetInt("video_capture_method", 0), 1);
         QCOMPARE(stored.GetBool("use_directX_for_capturing", true), false);

@@ -37,22 +37,6 @@ private:
                        ToolEnvironment(dir->filePath(QStringLiteral("config"))));
     }
 
-    /// Whether this build's QSettingsManager holds the file's lock while an
-    /// update runs, so that no other process can save between the update's
-    /// read and its save. Without that, an import and a preset added beside
-    /// it can still lose one another.
-    bool updatesHoldTheLock()
-    {
-        const QString probe = dir->filePath(QStringLiteral("probe.ini"));
-        Tavrel::App::QSettingsManager manager(probe);
-        bool held = false;
-        manager.UpdateStored([&](Tavrel::App::ISettingsManager& stored) {
-            held = QFileInfo::exists(probe + QStringLiteral(".lock"));
-            stored.SetInt("probe", 1);
-        });
-        return held;
-    }
-
     std::unique_ptr<QTemporaryDir> dir;
     QString path;
 
@@ -119,11 +103,6 @@ private slots:
     void importWhileTheApplicationAddsAPreset_keepsBoth()
     {
         QFETCH(int, offsetMs);
-        if (!updatesHoldTheLock()) {
-            QSKIP(
-                "QSettingsManager::UpdateStored does not hold the file's lock while its update "
-                "runs in this build");
-        }
         constexpr int imported = 2000;
         const QString own = QStringLiteral("Added by the application");
         const auto namesIn = [&](const QVector<std::shared_ptr<CapturePreset>>& list) {
