@@ -4,7 +4,6 @@
 // the fault is gone, its next save stores what it carried over.
 
 #include "platform/QSettingsManager.h"
-#include "platform/SettingsBatch.h"
 #include "stores/SettingsWrapper.h"
 
 #include <QFile>
@@ -13,7 +12,6 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <chrono>
 #include <memory>
 
 #include <sys/stat.h>
