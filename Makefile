@@ -25,6 +25,10 @@ SANITIZE_ENV = \
 # the project's own code.
 TSAN_ENV = \
 	TSAN_OPTIONS=halt_on_error=1:exitcode=66:second_deadlock_stack=1:history_size=4:suppressions=$(CURDIR)/scripts/tsan.supp
+# clang 14's ThreadSanitizer cannot place its shadow memory where a kernel
+# with more address randomisation maps programs, so the suite runs without
+# it where the machine lets a process turn it off.
+TSAN_NO_ASLR := $(shell setarch $$(uname -m) -R true >/dev/null 2>&1 && echo setarch $$(uname -m) -R)
 
 .PHONY: all deps configure build test run bench clean test-sanitize test-tsan install package docs
 
@@ -53,7 +57,7 @@ test-sanitize: deps
 test-tsan: deps
 	CC=clang CXX=clang++ cmake -S . -B $(TSAN_BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DCMAKE_CXX_COMPILER=clang++ -DLUMORA_TSAN=ON -DLUMORA_BUILD_TOOLS=OFF $(CMAKE_ARGS)
 	cmake --build $(TSAN_BUILD_DIR) -j $(JOBS) --target lumora_concurrency_tests
-	$(TSAN_ENV) ctest --test-dir $(TSAN_BUILD_DIR) --output-on-failure -j $(JOBS) -L concurrency
+	$(TSAN_ENV) $(TSAN_NO_ASLR) ctest --test-dir $(TSAN_BUILD_DIR) --output-on-failure -j $(JOBS) -L concurrency
 
 bench: deps
 	cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DLUMORA_BUILD_BENCHMARKS=ON $(CMAKE_ARGS)
