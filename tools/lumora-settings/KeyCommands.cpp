@@ -280,10 +280,6 @@ int Reset(Context& context, const QCommandLineParser& parser, const QStringList&
                              .arg(Quoted(arguments.first()), what));
     }
 
-    QString backup;
-    if (many) {
-        backup = MakeBackup(context);
-    }
     QStringList reset;
     {
         const auto catalog = OpenCatalog(context);
@@ -292,6 +288,12 @@ int Reset(Context& context, const QCommandLineParser& parser, const QStringList&
                 reset << Key(declaration);
             }
         }
+    }
+    // The writes are still pending: a reset that changes nothing keeps no
+    // backup, which would only push a useful one out.
+    QString backup;
+    if (many && !reset.isEmpty()) {
+        backup = MakeBackup(context);
     }
     context.Commit();
 
