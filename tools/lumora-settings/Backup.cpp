@@ -263,19 +263,30 @@ void syncFolder(const QString& folder)
     }
 }
 
-// The time taken as now, as a stamp.
-QString nowStamp()
+// The time taken as now.
+QDateTime now()
 {
     const QString fixed = qEnvironmentVariable(timeVariable);
     if (fixed.isEmpty()) {
-        return QDateTime::currentDateTimeUtc().toString(stampFormat);
+        return QDateTime::currentDateTimeUtc();
     }
-    if (!QRegularExpression(QStringLiteral("^%1$").arg(stampPattern)).match(fixed).hasMatch()) {
+    QDateTime time = QDateTime::fromString(fixed, stampFormat);
+    time.setTimeSpec(Qt::UTC);
+    if (!time.isValid() || time.toString(stampFormat) != fixed) {
         throw OperationError(QStringLiteral("%1 is %2, not a time of the form "
                                             "yyyyMMddTHHmmss.zzzZ")
                                  .arg(QString::fromLatin1(timeVariable), Quoted(fixed)));
     }
-    return fixed;
+    return time;
+}
+
+// A stamp later than this is one the clock has not reached: the clock was
+// ahead when it was made, or it was made elsewhere. The margin keeps a clock
+// that steps back a little (a time service correcting it) from making the
+// backups of the last seconds look like such.
+QString latestTrueStamp()
+{
+    return now().addSecs(60).toString(stampFormat);
 }
 
 QString backupPrefix(const QString& filePath)
@@ -293,9 +304,9 @@ struct BackupName
 
 // The backups of the file, oldest first; names that do not have the form,
 // and anything at such a name that is not a regular file, are not backups
-// of this tool and are left alone. A stamp later than `now` counts as older
-// than every other.
-QVector<BackupName> backups(const QString& filePath, const QString& now)
+// of this tool and are left alone. A stamp the clock has not reached counts
+// as older than every other.
+QVector<BackupName> backups(const QString& filePath)
 {
     const QFileInfo info(filePath);
     const QString prefix = backupPrefix(filePath);
@@ -320,8 +331,13 @@ QVector<BackupName> backups(const QString& filePath, const QString& now)
         if (match.capturedLength(2) > 0) {
             backup.counter = match.captured(2).toInt();
         }
-        backup.future = backup.stamp > now;
         found << backup;
+    }
+    // Taken after the listing, so that a backup another process made just
+    // before it is not yet to come.
+    const QString latest = latestTrueStamp();
+    for (BackupName& backup : found) {
+        backup.future = backup.stamp > latest;
     }
     std::sort(found.begin(), found.end(), [](const BackupName& a, const BackupName& b) {
         if (a.future != b.future) {
@@ -336,7 +352,7 @@ QVector<BackupName> backups(const QString& filePath, const QString& now)
 // `keep`. Another process may be removing the same ones at the same time.
 void rotate(const QString& filePath, const QStringList& keep)
 {
-    const QVector<BackupName> all = backups(filePath, nowStamp());
+    const QVector<BackupName> all = backups(filePath);
     int excess = all.size() - MaxBackups;
     for (int i = 0; i < all.size() && excess > 0; ++i) {
         const QString path = QFileInfo(all[i].path).absoluteFilePath();
@@ -383,7 +399,7 @@ QString lockFailure(const QLockFile& lock, const QString& lockPath)
 QStringList ListBackups(const QString& filePath)
 {
     QStringList paths;
-    for (const BackupName& backup : backups(filePath, nowStamp())) {
+    for (const BackupName& backup : backups(filePath)) {
         paths << backup.path;
     }
     return paths;
@@ -404,7 +420,8 @@ QString MakeBackup(Context& context, const QString& keep)
     }
 
     const QString folder = QFileInfo(filePath).absolutePath();
-    const QString base = QDir(folder).filePath(backupPrefix(filePath) + nowStamp());
+    const QString base =
+        QDir(folder).filePath(backupPrefix(filePath) + now().toString(stampFormat));
     QString target = base;
     Descriptor fd(createNew(target));
     for (int suffix = 2; fd.get() < 0 && errno == EEXIST && suffix <= maxSuffix; ++suffix) {

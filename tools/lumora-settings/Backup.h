@@ -13,11 +13,11 @@
 // regular files count as backups; links and anything else at a backup's name
 // are neither listed, restored nor removed.
 //
-// Oldest means the earliest stamp, except that a stamp later than now (made
-// while the clock was ahead, or copied from another machine) says nothing
-// true about when the backup was made: such backups count as older than
-// every other, so they are the first to go, and a backup just made is never
-// removed in favour of one of them.
+// Oldest means the earliest stamp, except that a stamp more than a minute
+// later than now (made while the clock was ahead, or copied from another
+// machine) says nothing true about when the backup was made: such backups
+// count as older than every other, so they are the first to go. A backup
+// just made is never removed by the rotation that follows it.
 //
 // LUMORA_SETTINGS_BACKUP_TIME, when set to a stamp of the form above, is the
 // time taken as now for the names and the order, so that tests can know the
