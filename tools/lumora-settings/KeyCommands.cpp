@@ -368,7 +368,7 @@ const CommandRegistrar reset({
     QStringLiteral("reset"),
     QStringLiteral("KEY|STORE|--all"),
     QStringLiteral("Give one key, a store's keys or every key its default; a store or --all is "
-                   "backed up first."),
+                   "backed up first when it changes anything."),
     [](QCommandLineParser& parser) {
         parser.addPositionalArgument(
             QStringLiteral("KEY|STORE"),
