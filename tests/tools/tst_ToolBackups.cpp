@@ -662,6 +662,29 @@ private slots:
                  QStringList());
     }
 
+    // A settings file reached through a link: the restore replaces the file
+    // the link names, as every save does, and the link stays.
+    void restoreThroughALinkReplacesItsTarget()
+    {
+        ToolFixture f;
+        const QString real = f.Path(QStringLiteral("real.ini"));
+        write(real, "[General]\n; now\n");
+        QVERIFY(::chmod(QFile::encodeName(real).constData(), 0640) == 0);
+        plantLink(f.File(), real);
+        const QString backup = f.Path(QStringLiteral("settings.ini.backup-20200101T000000.000Z"));
+        write(backup, "[General]\n; then\n");
+
+        const ToolResult result = f.RunOk(
+            {QStringLiteral("backups"), QStringLiteral("restore"), QFileInfo(backup).fileName()});
+        QVERIFY(isLink(f.File()));
+        QCOMPARE(FileBytes(real), QByteArray("[General]\n; then\n"));
+        QCOMPARE(modeText(real), QStringLiteral("640"));
+        const QStringList made = reportedBackups(result);
+        QCOMPARE(made.size(), 1);
+        QCOMPARE(FileBytes(made.first()), QByteArray("[General]\n; now\n"));
+        QCOMPARE(modeText(made.first()), QStringLiteral("640"));
+    }
+
     // A restore onto a path that is not a regular file is refused before
     // anything is read or made.
     void restoreOntoAFifoIsRefused()
