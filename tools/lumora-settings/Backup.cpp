@@ -11,16 +11,283 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
+#include <QRandomGenerator>
 #include <QRegularExpression>
-#include <QSaveFile>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace LumoraSettings {
 
 namespace {
 
 const QString stampFormat = QStringLiteral("yyyyMMdd'T'HHmmss.zzz'Z'");
+const QString stampPattern = QStringLiteral("\\d{8}T\\d{6}\\.\\d{3}Z");
+const char* const timeVariable = "LUMORA_SETTINGS_BACKUP_TIME";
+
+// Files larger than this are neither backed up nor restored: the library
+// does not read them either.
+constexpr qint64 maxFileBytes = qint64(1) << 30;
+
+// How many suffixes are tried after the plain name is taken.
+constexpr int maxSuffix = 1000;
+
+// The library's saves use "<file>.save-<8 hex digits>" for their temporary
+// file and remove such leftovers of an interrupted save under the lock; a
+// restore uses the same form, so that its leftovers go the same way.
+const QString temporaryInfix = QStringLiteral(".save-");
+
+QByteArray native(const QString& path)
+{
+    return QFile::encodeName(path);
+}
+
+// The operating system's reason, with what it means here where that is not
+// plain from the words alone.
+QString reason(int error)
+{
+    const QString system = QString::fromLocal8Bit(std::strerror(error));
+    if (error == EFBIG) {
+        return system + QStringLiteral(" (beyond the file-size limit of this process, ulimit -f)");
+    }
+    return system;
+}
+
+class Descriptor
+{
+public:
+    explicit Descriptor(int fd = -1) : fd(fd) {}
+    ~Descriptor()
+    {
+        if (fd >= 0) {
+            ::close(fd);
+        }
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+
+    int get() const { return fd; }
+    void reset(int other)
+    {
+        if (fd >= 0) {
+            ::close(fd);
+        }
+        fd = other;
+    }
+    // Closes and says whether the close succeeded (a deferred write error
+    // shows here on some file systems); errno tells why not.
+    bool close()
+    {
+        const int result = ::close(fd);
+        fd = -1;
+        return result == 0;
+    }
+
+private:
+    int fd;
+};
+
+QString kindOfFile(mode_t mode)
+{
+    if (S_ISFIFO(mode)) {
+        return QStringLiteral("a FIFO");
+    }
+    if (S_ISDIR(mode)) {
+        return QStringLiteral("a folder");
+    }
+    if (S_ISCHR(mode)) {
+        return QStringLiteral("a character device");
+    }
+    if (S_ISBLK(mode)) {
+        return QStringLiteral("a block device");
+    }
+    if (S_ISSOCK(mode)) {
+        return QStringLiteral("a socket");
+    }
+    if (S_ISLNK(mode)) {
+        return QStringLiteral("a symbolic link");
+    }
+    return QStringLiteral("not a regular file");
+}
+
+// What failed and why, for a message that names the file.
+struct Failure
+{
+    QString why;
+};
+
+struct FileContents
+{
+    bool exists = false;
+    struct stat info = {};
+    QByteArray data;
+};
+
+// Reads a regular file whole. `followLink` false refuses a symbolic link at
+// the path itself. A FIFO or a device is refused before it is opened, and
+// again after (the path may change between the two), and is never read: the
+// open does not wait for a writer and no read waits for data. Throws the
+// reason, for a message that names the file.
+FileContents readRegular(const QString& path, bool followLink)
+{
+    FileContents contents;
+    struct stat info;
+    const int looked = followLink ? ::stat(native(path).constData(), &info)
+                                  : ::lstat(native(path).constData(), &info);
+    if (looked != 0) {
+        if (errno == ENOENT) {
+            return contents;
+        }
+        throw Failure{reason(errno)};
+    }
+    if (!S_ISREG(info.st_mode)) {
+        throw Failure{QStringLiteral("it is %1, not a regular file").arg(kindOfFile(info.st_mode))};
+    }
+    Descriptor fd(::open(native(path).constData(),
+                         O_RDONLY | O_NONBLOCK | O_CLOEXEC | (followLink ? 0 : O_NOFOLLOW)));
+    if (fd.get() < 0) {
+        throw Failure{reason(errno)};
+    }
+    if (::fstat(fd.get(), &info) != 0) {
+        throw Failure{reason(errno)};
+    }
+    if (!S_ISREG(info.st_mode)) {
+        throw Failure{QStringLiteral("it is %1, not a regular file").arg(kindOfFile(info.st_mode))};
+    }
+    if (info.st_size > maxFileBytes) {
+        throw Failure{
+            QStringLiteral("it is %1 bytes, more than the %2 bytes a settings file may hold")
+                .arg(qint64(info.st_size))
+                .arg(maxFileBytes)};
+    }
+    contents.data.reserve(int(info.st_size));
+    char buffer[65536];
+    for (;;) {
+        const ssize_t got = ::read(fd.get(), buffer, sizeof buffer);
+        if (got < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            throw Failure{reason(errno)};
+        }
+        if (got == 0) {
+            break;
+        }
+        if (contents.data.size() + got > maxFileBytes) {
+            throw Failure{QStringLiteral("it grows beyond the %1 bytes a settings file may hold")
+                              .arg(maxFileBytes)};
+        }
+        contents.data.append(buffer, int(got));
+    }
+    contents.exists = true;
+    contents.info = info;
+    return contents;
+}
+
+// Creates `path` for writing where nothing is at all: O_EXCL fails on a
+// symbolic link too, dangling or not, so none is ever followed and nothing
+// is overwritten. Readable by its creator only until its mode is set.
+int createNew(const QString& path)
+{
+    return ::open(native(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                  0600);
+}
+
+// Gives the new file the owner, group and permissions of `like`. Only root
+// may give a file away; anyone else keeps the new file as their own, and
+// without the group permissions when it cannot have `like`'s group. Throws
+// the reason when root cannot.
+void takeOwnerAndMode(int fd, const struct stat& like)
+{
+    mode_t mode = like.st_mode & 0777;
+    if (::fchown(fd, like.st_uid, like.st_gid) != 0) {
+        if (::geteuid() == 0) {
+            throw Failure{
+                QStringLiteral("cannot give it the owner of the file: %1").arg(reason(errno))};
+        }
+        struct stat now;
+        if (::fstat(fd, &now) != 0 || now.st_gid != like.st_gid) {
+            mode &= ~mode_t(0070);
+        }
+    }
+    if (::fchmod(fd, mode) != 0) {
+        throw Failure{QStringLiteral("cannot set its permissions: %1").arg(reason(errno))};
+    }
+}
+
+// Writes `data` whole, flushes it to the disk and closes: the file then
+// holds exactly `data`, or the reason is thrown.
+void writeAndClose(Descriptor& fd, const QByteArray& data)
+{
+    const char* next = data.constData();
+    qint64 left = data.size();
+    while (left > 0) {
+        const ssize_t written = ::write(fd.get(), next, size_t(left));
+        if (written < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            throw Failure{reason(errno)};
+        }
+        next += written;
+        left -= written;
+    }
+    if (::fdatasync(fd.get()) != 0) {
+        throw Failure{reason(errno)};
+    }
+    struct stat info;
+    if (::fstat(fd.get(), &info) != 0) {
+        throw Failure{reason(errno)};
+    }
+    if (info.st_size != data.size()) {
+        throw Failure{QStringLiteral("it holds %1 bytes after writing %2")
+                          .arg(qint64(info.st_size))
+                          .arg(data.size())};
+    }
+    if (!fd.close()) {
+        throw Failure{reason(errno)};
+    }
+}
+
+void syncFolder(const QString& folder)
+{
+    Descriptor fd(::open(native(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (fd.get() >= 0) {
+        // Makes the new name durable; the data is on the disk already.
+        ::fsync(fd.get());
+    }
+}
+
+// The time taken as now.
+QDateTime now()
+{
+    const QString fixed = qEnvironmentVariable(timeVariable);
+    if (fixed.isEmpty()) {
+        return QDateTime::currentDateTimeUtc();
+    }
+    QDateTime time = QDateTime::fromString(fixed, stampFormat);
+    time.setTimeSpec(Qt::UTC);
+    if (!time.isValid() || time.toString(stampFormat) != fixed) {
+        throw OperationError(QStringLiteral("%1 is %2, not a time of the form "
+                                            "yyyyMMddTHHmmss.zzzZ")
+                                 .arg(QString::fromLatin1(timeVariable), Quoted(fixed)));
+    }
+    return time;
+}
+
+// A stamp later than this is one the clock has not reached: the clock was
+// ahead when it was made, or it was made elsewhere. The margin keeps a clock
+// that steps back a little (a time service correcting it) from making the
+// backups of the last seconds look like such.
+QString latestTrueStamp()
+{
+    return now().addSecs(60).toString(stampFormat);
+}
 
 QString backupPrefix(const QString& filePath)
 {
@@ -32,36 +299,99 @@ struct BackupName
     QString path;
     QString stamp;
     int counter = 1;
+    bool future = false;
 };
 
-// The backups of the file with their stamps, oldest first; names that do not
-// have the form are not backups of this tool and are left alone.
+// The backups of the file, oldest first; names that do not have the form,
+// and anything at such a name that is not a regular file, are not backups
+// of this tool and are left alone. A stamp the clock has not reached counts
+// as older than every other.
 QVector<BackupName> backups(const QString& filePath)
 {
     const QFileInfo info(filePath);
     const QString prefix = backupPrefix(filePath);
-    const QRegularExpression form(QStringLiteral("^%1(\\d{8}T\\d{6}\\.\\d{3}Z)(?:-(\\d+))?$")
-                                      .arg(QRegularExpression::escape(prefix)));
+    const QRegularExpression form(QStringLiteral("^%1(%2)(?:-(\\d{1,9}))?$")
+                                      .arg(QRegularExpression::escape(prefix), stampPattern));
     QVector<BackupName> found;
     const QDir folder = info.absoluteDir();
     for (const QString& name :
-         folder.entryList({prefix + QLatin1Char('*')}, QDir::Files | QDir::Hidden)) {
+         folder.entryList({prefix + QLatin1Char('*')},
+                          QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
         const QRegularExpressionMatch match = form.match(name);
         if (!match.hasMatch()) {
             continue;
         }
         BackupName backup;
         backup.path = folder.filePath(name);
+        struct stat entry;
+        if (::lstat(native(backup.path).constData(), &entry) != 0 || !S_ISREG(entry.st_mode)) {
+            continue;
+        }
         backup.stamp = match.captured(1);
         if (match.capturedLength(2) > 0) {
             backup.counter = match.captured(2).toInt();
         }
         found << backup;
     }
+    // Taken after the listing, so that a backup another process made just
+    // before it is not yet to come.
+    const QString latest = latestTrueStamp();
+    for (BackupName& backup : found) {
+        backup.future = backup.stamp > latest;
+    }
     std::sort(found.begin(), found.end(), [](const BackupName& a, const BackupName& b) {
+        if (a.future != b.future) {
+            return a.future;
+        }
         return a.stamp != b.stamp ? a.stamp < b.stamp : a.counter < b.counter;
     });
     return found;
+}
+
+// Removes the oldest backups beyond MaxBackups, passing over those in
+// `keep`. Another process may be removing the same ones at the same time.
+void rotate(const QString& filePath, const QStringList& keep)
+{
+    const QVector<BackupName> all = backups(filePath);
+    int excess = all.size() - MaxBackups;
+    for (int i = 0; i < all.size() && excess > 0; ++i) {
+        const QString path = QFileInfo(all[i].path).absoluteFilePath();
+        if (keep.contains(path)) {
+            continue;
+        }
+        ::unlink(native(path).constData());
+        --excess;
+    }
+}
+
+// Why the lock at `lockPath` cannot be taken, in words for a message that
+// names the file.
+QString lockFailure(const QLockFile& lock, const QString& lockPath)
+{
+    if (lock.error() == QLockFile::LockFailedError) {
+        qint64 pid = 0;
+        QString host;
+        QString application;
+        if (lock.getLockInfo(&pid, &host, &application)) {
+            return QStringLiteral("the file is locked by process %1 (%2)")
+                .arg(pid)
+                .arg(application.isEmpty() ? QStringLiteral("unknown") : application);
+        }
+        return QStringLiteral("the file is locked by another process");
+    }
+    // QLockFile does not say why it cannot create the lock file; a file of
+    // another name beside it fails for the same reason.
+    const QString probe =
+        lockPath + QStringLiteral(".probe-%1")
+                       .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
+    const int fd = createNew(probe);
+    if (fd < 0) {
+        return QStringLiteral("cannot create the lock file %1: %2")
+            .arg(Quoted(lockPath), reason(errno));
+    }
+    ::close(fd);
+    ::unlink(native(probe).constData());
+    return QStringLiteral("cannot create the lock file %1").arg(Quoted(lockPath));
 }
 
 }  // namespace
@@ -75,36 +405,51 @@ QStringList ListBackups(const QString& filePath)
     return paths;
 }
 
-QString MakeBackup(Context& context)
+QString MakeBackup(Context& context, const QString& keep)
 {
     const QString filePath = context.FilePath();
-    const QFileInfo info(filePath);
-    if (!info.exists()) {
+    FileContents source;
+    try {
+        source = readRegular(filePath, true);
+    } catch (const Failure& failure) {
+        throw OperationError(
+            QStringLiteral("cannot back up %1: %2").arg(Quoted(filePath), failure.why));
+    }
+    if (!source.exists) {
         return QString();
     }
-    const QString base = info.absoluteDir().filePath(
-        backupPrefix(filePath) + QDateTime::currentDateTimeUtc().toString(stampFormat));
+
+    const QString folder = QFileInfo(filePath).absolutePath();
+    const QString base =
+        QDir(folder).filePath(backupPrefix(filePath) + now().toString(stampFormat));
     QString target = base;
-    for (int counter = 2; QFileInfo::exists(target); ++counter) {
-        target = base + QLatin1Char('-') + QString::number(counter);
+    Descriptor fd(createNew(target));
+    for (int suffix = 2; fd.get() < 0 && errno == EEXIST && suffix <= maxSuffix; ++suffix) {
+        target = base + QLatin1Char('-') + QString::number(suffix);
+        fd.reset(createNew(target));
     }
-
-    QFile source(filePath);
-    if (!source.open(QIODevice::ReadOnly)) {
-        throw OperationError(
-            QStringLiteral("cannot back up %1: %2").arg(Quoted(filePath), source.errorString()));
-    }
-    const QByteArray bytes = source.readAll();
-    QSaveFile copy(target);
-    if (!copy.open(QIODevice::WriteOnly) || copy.write(bytes) != bytes.size() || !copy.commit()) {
+    if (fd.get() < 0) {
+        const QString why = errno == EEXIST
+                                ? QStringLiteral("every name up to -%1 is taken").arg(maxSuffix)
+                                : reason(errno);
         throw OperationError(QStringLiteral("cannot back up %1 to %2: %3")
-                                 .arg(Quoted(filePath), Quoted(target), copy.errorString()));
+                                 .arg(Quoted(filePath), Quoted(target), why));
     }
+    try {
+        takeOwnerAndMode(fd.get(), source.info);
+        writeAndClose(fd, source.data);
+    } catch (const Failure& failure) {
+        ::unlink(native(target).constData());
+        throw OperationError(QStringLiteral("cannot back up %1 to %2: %3")
+                                 .arg(Quoted(filePath), Quoted(target), failure.why));
+    }
+    syncFolder(folder);
 
-    const QVector<BackupName> all = backups(filePath);
-    for (int i = 0; i + MaxBackups < all.size(); ++i) {
-        QFile::remove(all[i].path);
+    QStringList kept{QFileInfo(target).absoluteFilePath()};
+    if (!keep.isEmpty()) {
+        kept << QFileInfo(keep).absoluteFilePath();
     }
+    rotate(filePath, kept);
     context.Err() << "lumora-settings: backed up " << filePath << " to " << target << '\n';
     context.Err().flush();
     return target;
@@ -129,34 +474,80 @@ QString FindBackup(const QString& filePath, const QString& name)
                  names.isEmpty() ? QStringLiteral("none") : names.join(QStringLiteral(", "))));
 }
 
-void RestoreBackup(const QString& filePath, const QString& backupPath)
+RestoreOutcome RestoreBackup(Context& context, const QString& backupPath)
 {
-    QFile backup(backupPath);
-    if (!backup.open(QIODevice::ReadOnly)) {
-        throw OperationError(QStringLiteral("cannot read backup %1: %2")
-                                 .arg(Quoted(backupPath), backup.errorString()));
-    }
-    const QByteArray bytes = backup.readAll();
-    const QFileInfo info(filePath);
-    if (info.exists() && !info.isWritable()) {
+    const QString filePath = context.FilePath();
+    FileContents backup;
+    try {
+        backup = readRegular(backupPath, false);
+    } catch (const Failure& failure) {
         throw OperationError(
-            QStringLiteral("cannot restore %1: the file is not writable").arg(Quoted(filePath)));
+            QStringLiteral("cannot read backup %1: %2").arg(Quoted(backupPath), failure.why));
+    }
+    if (!backup.exists) {
+        throw OperationError(
+            QStringLiteral("cannot read backup %1: %2").arg(Quoted(backupPath), reason(ENOENT)));
     }
 
-    // The lock every writer of the file takes for its saves.
-    QLockFile lock(Tavrel::App::QSettingsManager::LockFilePath(filePath));
+    // The lock names the file every writer replaces: the target of the
+    // settings file, when that is a symbolic link.
+    const QString lockPath = Tavrel::App::QSettingsManager::LockFilePath(filePath);
+    const QString target = lockPath.left(lockPath.size() - int(qstrlen(".lock")));
+    const auto refuse = [&filePath](const QString& why) {
+        return OperationError(QStringLiteral("cannot restore %1: %2").arg(Quoted(filePath), why));
+    };
+
+    QLockFile lock(lockPath);
     lock.setStaleLockTime(0);
     if (!lock.tryLock(5000)) {
-        throw OperationError(
-            QStringLiteral("cannot restore %1: the file is locked by another process")
-                .arg(Quoted(filePath)));
+        throw refuse(lockFailure(lock, lockPath));
     }
-    QSaveFile target(filePath);
-    if (!target.open(QIODevice::WriteOnly) || target.write(bytes) != bytes.size() ||
-        !target.commit()) {
+
+    FileContents current;
+    try {
+        current = readRegular(target, false);
+    } catch (const Failure& failure) {
+        throw refuse(failure.why);
+    }
+    RestoreOutcome outcome;
+    if (current.exists && current.data == backup.data) {
+        return outcome;
+    }
+    if (current.exists && ::access(native(target).constData(), W_OK) != 0) {
+        throw refuse(QStringLiteral("the file is not writable: %1").arg(reason(errno)));
+    }
+    outcome.backup = MakeBackup(context, backupPath);
+
+    const QString folder = QFileInfo(target).absolutePath();
+    QString temporary;
+    Descriptor fd;
+    for (int attempt = 0; attempt < 100 && fd.get() < 0; ++attempt) {
+        temporary = target + temporaryInfix +
+                    QStringLiteral("%1").arg(QRandomGenerator::global()->generate(), 8, 16,
+                                             QLatin1Char('0'));
+        fd.reset(createNew(temporary));
+        if (fd.get() < 0 && errno != EEXIST) {
+            throw refuse(QStringLiteral("cannot create a file in %1: %2")
+                             .arg(Quoted(folder), reason(errno)));
+        }
+    }
+    if (fd.get() < 0) {
+        throw refuse(QStringLiteral("no free temporary name in %1").arg(Quoted(folder)));
+    }
+    try {
+        takeOwnerAndMode(fd.get(), current.exists ? current.info : backup.info);
+        writeAndClose(fd, backup.data);
+        if (::rename(native(temporary).constData(), native(target).constData()) != 0) {
+            throw Failure{reason(errno)};
+        }
+    } catch (const Failure& failure) {
+        ::unlink(native(temporary).constData());
         throw OperationError(QStringLiteral("cannot restore %1 from %2: %3")
-                                 .arg(Quoted(filePath), Quoted(backupPath), target.errorString()));
+                                 .arg(Quoted(filePath), Quoted(backupPath), failure.why));
     }
+    syncFolder(folder);
+    outcome.changed = true;
+    return outcome;
 }
 
 }  // namespace LumoraSettings

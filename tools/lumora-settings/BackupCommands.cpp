@@ -54,12 +54,17 @@ int restoreBackup(Context& context, const QCommandLineParser&, const QStringList
             QStringLiteral("backups restore needs one backup name (see \"backups list\")"));
     }
     const QString backup = FindBackup(context.FilePath(), arguments.first());
-    const QString kept = MakeBackup(context);
-    RestoreBackup(context.FilePath(), backup);
+    const RestoreOutcome outcome = RestoreBackup(context, backup);
     if (context.Json()) {
-        PrintJson(context.Out(), QJsonObject{{QStringLiteral("file"), context.FilePath()},
-                                             {QStringLiteral("restored"), backup},
-                                             {QStringLiteral("backup"), kept}});
+        QJsonObject json{{QStringLiteral("file"), context.FilePath()},
+                         {QStringLiteral("restored"), backup},
+                         {QStringLiteral("changed"), outcome.changed}};
+        json.insert(QStringLiteral("backup"),
+                    outcome.backup.isEmpty() ? QJsonValue() : outcome.backup);
+        PrintJson(context.Out(), json);
+    } else if (!outcome.changed) {
+        context.Out() << "Nothing was changed: " << context.FilePath() << " already holds "
+                      << backup << '\n';
     } else {
         context.Out() << "restored " << context.FilePath() << " from " << backup << '\n';
     }
@@ -69,7 +74,8 @@ int restoreBackup(Context& context, const QCommandLineParser&, const QStringList
 const CommandRegistrar listRegistrar({
     QStringLiteral("backups list"),
     QString(),
-    QStringLiteral("List the backups kept beside the settings file, oldest first."),
+    QStringLiteral("List the backups kept beside the settings file, oldest first (the first is "
+                   "the next to be removed)."),
     nullptr,
     listBackups,
 });
@@ -77,7 +83,8 @@ const CommandRegistrar listRegistrar({
 const CommandRegistrar restoreRegistrar({
     QStringLiteral("backups restore"),
     QStringLiteral("NAME"),
-    QStringLiteral("Replace the settings file by a backup (the file is backed up first)."),
+    QStringLiteral("Replace the settings file by a backup (the file is backed up first); the "
+                   "file keeps its owner and permissions."),
     [](QCommandLineParser& parser) {
         parser.addPositionalArgument(
             QStringLiteral("NAME"),

@@ -280,10 +280,6 @@ int Reset(Context& context, const QCommandLineParser& parser, const QStringList&
                              .arg(Quoted(arguments.first()), what));
     }
 
-    QString backup;
-    if (many) {
-        backup = MakeBackup(context);
-    }
     QStringList reset;
     {
         const auto catalog = OpenCatalog(context);
@@ -292,6 +288,12 @@ int Reset(Context& context, const QCommandLineParser& parser, const QStringList&
                 reset << Key(declaration);
             }
         }
+    }
+    // The writes are still pending: a reset that changes nothing keeps no
+    // backup, which would only push a useful one out.
+    QString backup;
+    if (many && !reset.isEmpty()) {
+        backup = MakeBackup(context);
     }
     context.Commit();
 
@@ -366,7 +368,7 @@ const CommandRegistrar reset({
     QStringLiteral("reset"),
     QStringLiteral("KEY|STORE|--all"),
     QStringLiteral("Give one key, a store's keys or every key its default; a store or --all is "
-                   "backed up first."),
+                   "backed up first when it changes anything."),
     [](QCommandLineParser& parser) {
         parser.addPositionalArgument(
             QStringLiteral("KEY|STORE"),

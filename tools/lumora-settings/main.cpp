@@ -21,6 +21,7 @@
 #include <QStandardPaths>
 #include <QTextStream>
 
+#include <csignal>
 #include <exception>
 
 using namespace LumoraSettings;
@@ -241,6 +242,10 @@ int run(const QStringList& arguments, QTextStream& out, QTextStream& err)
 
 int main(int argc, char* argv[])
 {
+    // A write past the file-size limit (ulimit -f) then fails with EFBIG,
+    // which the message names, instead of killing the tool in the middle of
+    // a save.
+    std::signal(SIGXFSZ, SIG_IGN);
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(toolName);
     QCoreApplication::setApplicationVersion(QStringLiteral(LUMORA_SETTINGS_VERSION));
