@@ -1,5 +1,7 @@
 #include "Context.h"
 
+#include "Errors.h"
+#include "Output.h"
 #include "PendingSettings.h"
 #include "StoredPresetList.h"
 
@@ -15,11 +17,60 @@
 #include "stores/CaptureVideoSettings.h"
 #include "stores/CaptureWebCameraSettings.h"
 
+#include <QFile>
+
+#include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
+#include <cstring>
 
 namespace LumoraSettings {
 
 using namespace Tavrel::Lumora;
+
+namespace {
+
+QString KindOfFile(mode_t mode)
+{
+    if (S_ISFIFO(mode)) {
+        return QStringLiteral("a FIFO");
+    }
+    if (S_ISDIR(mode)) {
+        return QStringLiteral("a folder");
+    }
+    if (S_ISCHR(mode)) {
+        return QStringLiteral("a character device");
+    }
+    if (S_ISBLK(mode)) {
+        return QStringLiteral("a block device");
+    }
+    if (S_ISSOCK(mode)) {
+        return QStringLiteral("a socket");
+    }
+    return QStringLiteral("something other than a file");
+}
+
+}  // namespace
+
+void RefuseUnusablePath(const QString& filePath)
+{
+    // stat() follows links, as every reader and writer of the file does;
+    // it never opens the file, so a FIFO or a device is not touched.
+    struct stat info;
+    if (::stat(QFile::encodeName(filePath).constData(), &info) != 0) {
+        const int error = errno;
+        if (error == ENOENT) {
+            return;
+        }
+        throw OperationError(
+            QStringLiteral("cannot use %1: %2")
+                .arg(Quoted(filePath), QString::fromLocal8Bit(std::strerror(error))));
+    }
+    if (!S_ISREG(info.st_mode)) {
+        throw OperationError(QStringLiteral("cannot use %1: it is %2, not a regular file")
+                                 .arg(Quoted(filePath), KindOfFile(info.st_mode)));
+    }
+}
 
 Context::Context(const QString& filePath, bool json, QTextStream& out, QTextStream& err)
     : filePath(filePath), json(json), out(out), err(err)

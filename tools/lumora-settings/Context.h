@@ -29,6 +29,15 @@ namespace LumoraSettings {
 
 class PendingSettings;
 
+/// Refuses a settings file that cannot be worked on, before anything reads
+/// it: a path that names a FIFO, a device, a socket or a folder (reading one
+/// could block or never end, and a backup or a save beside it would replace
+/// it by a regular file), or one whose kind cannot be told (a symbolic link
+/// loop, a folder that cannot be searched). A path that names nothing yet is
+/// a new file and is accepted. Throws OperationError naming the file and
+/// what it is.
+void RefuseUnusablePath(const QString& filePath);
+
 class Context
 {
 public:

@@ -25,11 +25,15 @@
 #include "presets/CapturePresetManager.h"
 #include "presets/CapturePresetStorage.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSaveFile>
+
+#include <sys/stat.h>
 
 namespace LumoraSettings {
 
@@ -49,12 +53,63 @@ QString modeList(const QVector<CaptureMode>& modes)
     return names.join(QStringLiteral(" and "));
 }
 
+/// \a path with every symbolic link resolved, also where the last link
+/// dangles (a write would create its target) or the file does not exist yet.
+QString ResolvedPath(const QString& path)
+{
+    QString resolved = QFileInfo(path).absoluteFilePath();
+    for (int links = 0; links < 40 && QFileInfo(resolved).isSymLink(); ++links) {
+        resolved = QFileInfo(resolved).symLinkTarget();
+    }
+    const QFileInfo info(resolved);
+    const QString folder = info.absoluteDir().canonicalPath();
+    return folder.isEmpty() ? info.absoluteFilePath() : QDir(folder).filePath(info.fileName());
+}
+
+/// Whether \a target, once resolved, is the file at \a filePath or one of
+/// the names its backups take beside it (as given, or beside the file its
+/// links lead to).
+bool IsFileOrBackup(const QString& target, const QString& filePath, QString* what)
+{
+    const QString resolved = ResolvedPath(target);
+    struct stat targetInfo;
+    struct stat fileInfo;
+    if (::stat(QFile::encodeName(resolved).constData(), &targetInfo) == 0 &&
+        ::stat(QFile::encodeName(filePath).constData(), &fileInfo) == 0 &&
+        targetInfo.st_dev == fileInfo.st_dev && targetInfo.st_ino == fileInfo.st_ino) {
+        *what = QStringLiteral("the settings file");
+        return true;
+    }
+    for (const QString& file : {QFileInfo(filePath).absoluteFilePath(), ResolvedPath(filePath)}) {
+        const QFileInfo info(file);
+        const QString folder = ResolvedPath(info.absolutePath());
+        const QFileInfo resolvedInfo(resolved);
+        if (resolvedInfo.absolutePath() != folder) {
+            continue;
+        }
+        if (resolvedInfo.fileName() == info.fileName()) {
+            *what = QStringLiteral("the settings file");
+            return true;
+        }
+        if (resolvedInfo.fileName().startsWith(info.fileName() + QStringLiteral(".backup-"))) {
+            *what = QStringLiteral("a backup of the settings file");
+            return true;
+        }
+    }
+    return false;
+}
+
 int exportPresets(Context& context, const QCommandLineParser& parser, const QStringList& arguments)
 {
     if (arguments.size() != 1) {
         throw UsageError(QStringLiteral("presets export needs one file to write (- for stdout)"));
     }
     const QString target = arguments.first();
+    QString what;
+    if (target != QLatin1String("-") && IsFileOrBackup(target, context.FilePath(), &what)) {
+        throw OperationError(QStringLiteral("cannot export to %1: it is %2 %3")
+                                 .arg(Quoted(target), what, Quoted(context.FilePath())));
+    }
     QVector<CaptureMode> modes{CaptureMode::MOVIE, CaptureMode::IMAGE};
     if (parser.isSet(QStringLiteral("mode"))) {
         modes = {ParseMode(parser.value(QStringLiteral("mode")))};

@@ -232,7 +232,10 @@ int run(const QStringList& arguments, QTextStream& out, QTextStream& err)
     const int nameWords = command->name.count(QLatin1Char(' ')) + 1;
     positional = positional.mid(nameWords);
 
-    Context context(chosenFilePath(parser), parser.isSet(QStringLiteral("json")), out, err);
+    const QString filePath = chosenFilePath(parser);
+    // Before any command reads the file, makes a backup beside it or saves.
+    RefuseUnusablePath(filePath);
+    Context context(filePath, parser.isSet(QStringLiteral("json")), out, err);
     const int status = command->run(context, parser, positional);
     return status;
 }
