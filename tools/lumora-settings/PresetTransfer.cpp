@@ -157,24 +157,36 @@ int exportPresets(Context& context, const QCommandLineParser& parser, const QStr
     return ExitSuccess;
 }
 
+/// The bounds of an import, so that a document cannot make the settings file
+/// so large that every later read of it is slow: the bytes of the document,
+/// and the presets a list holds after the import.
+constexpr qint64 MaxImportBytes = qint64(64) << 20;
+constexpr int MaxPresetsPerList = 10000;
+
 /// The presets of an import document, or OperationError naming the file and
 /// what is wrong with it as a whole.
-QJsonArray readDocument(const QString& source, QTextStream& in)
+QJsonArray readDocument(const QString& source)
 {
-    QByteArray bytes;
-    if (source == QLatin1String("-")) {
-        bytes = in.readAll().toUtf8();
-    } else {
-        QFile file(source);
-        if (!file.open(QIODevice::ReadOnly)) {
-            throw OperationError(
-                QStringLiteral("cannot read %1: %2").arg(Quoted(source), file.errorString()));
-        }
-        bytes = file.readAll();
-        if (file.error() != QFileDevice::NoError) {
-            throw OperationError(
-                QStringLiteral("cannot read %1: %2").arg(Quoted(source), file.errorString()));
-        }
+    QFile file(source);
+    const bool opened = source == QLatin1String("-") ? file.open(stdin, QIODevice::ReadOnly)
+                                                     : file.open(QIODevice::ReadOnly);
+    if (!opened) {
+        throw OperationError(
+            QStringLiteral("cannot read %1: %2").arg(Quoted(source), file.errorString()));
+    }
+    // One byte more than the bound tells a document over it, without
+    // reading all of one that never ends.
+    const QByteArray bytes = file.read(MaxImportBytes + 1);
+    if (file.error() != QFileDevice::NoError) {
+        throw OperationError(
+            QStringLiteral("cannot read %1: %2").arg(Quoted(source), file.errorString()));
+    }
+    if (bytes.size() > MaxImportBytes) {
+        throw OperationError(
+            QStringLiteral("import of %1 refused: the document is larger than %2 MiB, the most "
+                           "an import reads; nothing was changed")
+                .arg(Quoted(source))
+                .arg(MaxImportBytes >> 20));
     }
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
@@ -459,9 +471,7 @@ int importPresets(Context& context, const QCommandLineParser& parser, const QStr
     const QString source = arguments.first();
     const OnConflict conflicts = onConflict(parser);
     const bool dryRun = parser.isSet(QStringLiteral("dry-run"));
-    QTextStream in(stdin);
-    in.setCodec("UTF-8");
-    const QJsonArray document = readDocument(source, in);
+    const QJsonArray document = readDocument(source);
 
     // Validate everything before anything is planned or written.
     QStringList problems;
@@ -485,6 +495,11 @@ int importPresets(Context& context, const QCommandLineParser& parser, const QStr
             }
             if (preset->name.trimmed().isEmpty()) {
                 problems << QStringLiteral("%1.name: a preset needs a name").arg(path);
+                continue;
+            }
+            const QString nameProblem = NameProblem(preset->name);
+            if (!nameProblem.isEmpty()) {
+                problems << QStringLiteral("%1.name: %2").arg(path, nameProblem);
                 continue;
             }
             const QStringList unusable = PresetProblems(*preset);
@@ -513,6 +528,21 @@ int importPresets(Context& context, const QCommandLineParser& parser, const QStr
         const Plan plan = MakePlan(presets, conflicts, listed);
         steps = plan.steps;
         problems << plan.problems;
+        for (CaptureMode mode : {CaptureMode::MOVIE, CaptureMode::IMAGE}) {
+            int after = listed.value(mode).size();
+            for (const Step& step : steps) {
+                after += step.preset.settings.mode == mode &&
+                         (step.action == Step::Add || step.action == Step::Rename);
+            }
+            if (after > MaxPresetsPerList) {
+                problems << QStringLiteral(
+                                "the %1 list would hold %2 presets after the import; a list "
+                                "holds at most %3")
+                                .arg(ModeText(mode))
+                                .arg(after)
+                                .arg(MaxPresetsPerList);
+            }
+        }
     }
 
     if (!problems.isEmpty()) {
@@ -647,7 +677,11 @@ const CommandRegistrar importRegistrar({
     [](QCommandLineParser& parser) {
         parser.addPositionalArgument(
             QStringLiteral("FILE"),
-            QStringLiteral("A file \"presets export\" wrote, or - for stdin."));
+            QStringLiteral("A file \"presets export\" wrote, or - for stdin. An import reads "
+                           "at most %1 MiB, and refuses one after which a list would hold more "
+                           "than %2 presets.")
+                .arg(MaxImportBytes >> 20)
+                .arg(MaxPresetsPerList));
         parser.addOption(QCommandLineOption(
             QStringLiteral("dry-run"),
             QStringLiteral("Print what the import would add, rename, skip or replace, and "
