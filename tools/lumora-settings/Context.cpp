@@ -50,6 +50,70 @@ QString KindOfFile(mode_t mode)
     return QStringLiteral("something other than a file");
 }
 
+/// The stores and the preset manager, each built when it is first asked
+/// for; the whole controller, for snapshots, over all of them.
+class StoresOnDemand : public ICaptureSettingsController
+{
+public:
+    std::shared_ptr<CaptureAudioSettings> GetAudioSettings() const override { return built(audio); }
+    std::shared_ptr<CaptureCursorSettings> GetCursorSettings() const override
+    {
+        return built(cursor);
+    }
+    std::shared_ptr<CaptureGeneralSettings> GetGeneralSettings() const override
+    {
+        return built(general);
+    }
+    std::shared_ptr<CaptureKeyboardSettings> GetKeyboardSettings() const override
+    {
+        return built(keyboard);
+    }
+    std::shared_ptr<CaptureVideoSettings> GetVideoSettings() const override { return built(video); }
+    std::shared_ptr<CaptureWebCameraSettings> GetWebCameraSettings() const override
+    {
+        return built(webCamera);
+    }
+    std::shared_ptr<CapturePresetManager> GetCapturePresetManager() const override
+    {
+        return built(presets);
+    }
+    CaptureSettings CreateCaptureSettings() const override
+    {
+        return whole().CreateCaptureSettings();
+    }
+    void SyncFrom(const CaptureSettings& settings) override { whole().SyncFrom(settings); }
+
+private:
+    template <class Built>
+    static std::shared_ptr<Built> built(std::shared_ptr<Built>& object)
+    {
+        if (!object) {
+            object = std::make_shared<Built>();
+        }
+        return object;
+    }
+
+    CaptureSettingsController& whole() const
+    {
+        if (!controller) {
+            controller = std::make_unique<CaptureSettingsController>(
+                GetAudioSettings(), GetCursorSettings(), GetGeneralSettings(),
+                GetKeyboardSettings(), GetVideoSettings(), GetWebCameraSettings(),
+                GetCapturePresetManager());
+        }
+        return *controller;
+    }
+
+    mutable std::shared_ptr<CaptureAudioSettings> audio;
+    mutable std::shared_ptr<CaptureCursorSettings> cursor;
+    mutable std::shared_ptr<CaptureGeneralSettings> general;
+    mutable std::shared_ptr<CaptureKeyboardSettings> keyboard;
+    mutable std::shared_ptr<CaptureVideoSettings> video;
+    mutable std::shared_ptr<CaptureWebCameraSettings> webCamera;
+    mutable std::shared_ptr<CapturePresetManager> presets;
+    mutable std::unique_ptr<CaptureSettingsController> controller;
+};
+
 }  // namespace
 
 void RefuseUnusablePath(const QString& filePath)
@@ -103,15 +167,11 @@ Tavrel::App::QSettingsManager& Context::File()
     return *file;
 }
 
-CaptureSettingsController& Context::Controller()
+ICaptureSettingsController& Context::Controller()
 {
     Settings();
     if (!controller) {
-        controller = std::make_unique<CaptureSettingsController>(
-            std::make_shared<CaptureAudioSettings>(), std::make_shared<CaptureCursorSettings>(),
-            std::make_shared<CaptureGeneralSettings>(), std::make_shared<CaptureKeyboardSettings>(),
-            std::make_shared<CaptureVideoSettings>(), std::make_shared<CaptureWebCameraSettings>(),
-            std::make_shared<CapturePresetManager>());
+        controller = std::make_unique<StoresOnDemand>();
     }
     return *controller;
 }
