@@ -9,8 +9,12 @@
 #include <QFileInfo>
 #include <QTest>
 
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <sys/un.h>
+#include <unistd.h>
+#include <cstring>
 
 namespace {
 
@@ -77,7 +81,17 @@ class tst_ToolPaths : public QObject
 {
     Q_OBJECT
 
+    int socket = -1;
+
 private slots:
+    void cleanup()
+    {
+        if (socket >= 0) {
+            ::close(socket);
+            socket = -1;
+        }
+    }
+
     void notRegularFileIsRefusedBeforeReading_data()
     {
         QTest::addColumn<QString>("kind");
@@ -93,7 +107,8 @@ private slots:
              QString::fromLatin1(aBackupName)},
         };
         for (const QString& kind : {QStringLiteral("FIFO"), QStringLiteral("character device"),
-                                    QStringLiteral("link to a device"), QStringLiteral("folder")}) {
+                                    QStringLiteral("link to a device"), QStringLiteral("folder"),
+                                    QStringLiteral("socket")}) {
             for (const QStringList& command : commands) {
                 QTest::addRow("%s: %s", qPrintable(kind), qPrintable(command.join(' ')))
                     << kind << command;
@@ -117,6 +132,16 @@ private slots:
         } else if (kind == QLatin1String("link to a device")) {
             QVERIFY(QFile::link(QStringLiteral("/dev/null"), path));
             named = QStringLiteral("a character device");
+        } else if (kind == QLatin1String("socket")) {
+            socket = ::socket(AF_UNIX, SOCK_STREAM, 0);
+            QVERIFY(socket >= 0);
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            const QByteArray name = QFile::encodeName(path);
+            QVERIFY(std::size_t(name.size()) < sizeof(address.sun_path));
+            std::memcpy(address.sun_path, name.constData(), std::size_t(name.size()));
+            QCOMPARE(::bind(socket, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+            named = QStringLiteral("a socket");
         } else {
             QVERIFY(QDir().mkpath(path));
         }
