@@ -218,6 +218,9 @@ private slots:
             << QStringLiteral("link.json") << QString::fromLatin1(aBackupName);
         QTest::newRow("a backup's name not yet taken")
             << QStringLiteral("settings.ini.backup-20270101T000000.000Z") << QString();
+        QTest::newRow("a kept copy's name")
+            << QStringLiteral("settings.ini.corrupt-20270101T000000Z") << QString();
+        QTest::newRow("the lock file") << QStringLiteral("settings.ini.lock") << QString();
     }
 
     void exportOntoTheSettingsFileOrABackupIsRefused()

@@ -66,9 +66,9 @@ QString ResolvedPath(const QString& path)
     return folder.isEmpty() ? info.absoluteFilePath() : QDir(folder).filePath(info.fileName());
 }
 
-/// Whether \a target, once resolved, is the file at \a filePath or one of
-/// the names its backups take beside it (as given, or beside the file its
-/// links lead to).
+/// Whether \a target, once resolved, is the file at \a filePath, one of the
+/// names its backups or kept copies take beside it, or its lock file (as
+/// given, or beside the file its links lead to). Says which in \a what.
 bool IsFileOrBackup(const QString& target, const QString& filePath, QString* what)
 {
     const QString resolved = ResolvedPath(target);
@@ -91,8 +91,19 @@ bool IsFileOrBackup(const QString& target, const QString& filePath, QString* wha
             *what = QStringLiteral("the settings file");
             return true;
         }
-        if (resolvedInfo.fileName().startsWith(info.fileName() + QStringLiteral(".backup-"))) {
+        const QString name = resolvedInfo.fileName();
+        if (name.startsWith(info.fileName() + QStringLiteral(".backup-"))) {
             *what = QStringLiteral("a backup of the settings file");
+            return true;
+        }
+        // The copies the settings manager keeps before it rewrites a file
+        // with lines it cannot parse, and the lock every writer takes.
+        if (name.startsWith(info.fileName() + QStringLiteral(".corrupt-"))) {
+            *what = QStringLiteral("a kept copy of the settings file");
+            return true;
+        }
+        if (name == info.fileName() + QStringLiteral(".lock")) {
+            *what = QStringLiteral("the lock file of the settings file");
             return true;
         }
     }
@@ -660,8 +671,10 @@ const CommandRegistrar exportRegistrar({
     QStringLiteral("Write the user presets to a JSON file (- for stdout) that \"presets "
                    "import\" reads."),
     [](QCommandLineParser& parser) {
-        parser.addPositionalArgument(QStringLiteral("FILE"),
-                                     QStringLiteral("The file to write, or - for stdout."));
+        parser.addPositionalArgument(
+            QStringLiteral("FILE"),
+            QStringLiteral("The file to write, or - for stdout; not the settings file, its "
+                           "backups or kept copies, nor a link to one of them."));
         parser.addOption(QCommandLineOption(
             QStringLiteral("mode"), QStringLiteral("Only the presets of this capture mode."),
             QStringLiteral("movie|image")));
