@@ -1,10 +1,13 @@
 // Preset names with control characters, and the bounds of an import: names
 // that hold escape sequences or line feeds are refused on import and save,
-// and shown escaped where the stored lists already hold them (written by
-// another program); an import over its bounds is refused whole.
+// and shown escaped where the stored lists (or other stored texts) already
+// hold them, written by another program; an import over its bounds is
+// refused whole.
 
 #include "ToolProcess.h"
 #include "ToolSeed.h"
+
+#include "platform/QSettingsManager.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -145,6 +148,25 @@ private slots:
             }
             QVERIFY2(!printed.contains(QStringLiteral("\nimage  9")), Describe(command, result));
         }
+    }
+
+    void storedControlCharactersInValuesAreShownEscaped()
+    {
+        ToolFixture f;
+        Tavrel::App::QSettingsManager(f.File()).SetString("web_camera_device_uid",
+                                                          "cam\x1b[31m\nfake");
+        const ToolResult text =
+            f.RunOk({QStringLiteral("get"), QStringLiteral("web_camera_device_uid")});
+        QCOMPARE(text.out, QStringLiteral("cam\\e[31m\\nfake\n"));
+        const ToolResult json = f.RunOk({QStringLiteral("--json"), QStringLiteral("get"),
+                                         QStringLiteral("web_camera_device_uid")});
+        QCOMPARE(QJsonDocument::fromJson(json.out.toUtf8()).object().value("value").toString(),
+                 QStringLiteral("cam\x1b[31m\nfake"));
+        const ToolResult table =
+            f.RunOk({QStringLiteral("list-keys"), QStringLiteral("web_camera")});
+        QVERIFY2(table.out.contains(QStringLiteral("cam\\e[31m\\nfake")) &&
+                     !table.out.contains(QChar(0x1b)),
+                 qPrintable(table.out));
     }
 
     void importOverItsBoundsIsRefused_data()
