@@ -98,6 +98,16 @@ private slots:
         }
         QCOMPARE(storedKeys(f.File()), (QStringList{QStringLiteral("custom_click_down_sound_list"),
                                                     QStringLiteral("frame_rate")}));
+
+        // A repair writes only what it repairs.
+        Tavrel::App::QSettingsManager(f.File()).SetString("frame_rate", "fast");
+        const QStringList fix{QStringLiteral("check"), QStringLiteral("--fix")};
+        const ToolResult fixed = f.Run(fix);
+        QVERIFY2(fixed.status == 0 && fixed.out.contains(QStringLiteral("Fixed: frame_rate")),
+                 Describe(fix, fixed));
+        QCOMPARE(storedList(), before);
+        QCOMPARE(storedKeys(f.File()), (QStringList{QStringLiteral("custom_click_down_sound_list"),
+                                                    QStringLiteral("frame_rate")}));
     }
 };
 

@@ -284,6 +284,11 @@ int Check(Context& context, const QCommandLineParser& parser, const QStringList&
     QStringList fixedKeys;
     bool fixed = false;
     if (fix && !found.problems.isEmpty()) {
+        // The look built every store and the preset manager, which write on
+        // their own as they are built (the preset lists, a click-sound list
+        // without the sounds that cannot be seen now); the repair writes
+        // only what it repairs.
+        context.Discard();
         backup = MakeBackup(context);
         {
             const auto catalog = OpenCatalog(context);
