@@ -91,13 +91,18 @@ private slots:
                           QStringLiteral("25")},
               QStringList{QStringLiteral("get"), QStringLiteral("video_codec_id")},
               QStringList{QStringLiteral("reset"), QStringLiteral("frame_rate")},
+              // The cursor store itself is built: its list stays as stored.
+              QStringList{QStringLiteral("set"), QStringLiteral("show_cursor"),
+                          QStringLiteral("false")},
+              QStringList{QStringLiteral("reset"), QStringLiteral("show_cursor")},
               QStringList{QStringLiteral("set"), QStringLiteral("frame_rate"),
                           QStringLiteral("24")}}) {
             f.RunOk(command);
             QCOMPARE(storedList(), before);
         }
-        QCOMPARE(storedKeys(f.File()), (QStringList{QStringLiteral("custom_click_down_sound_list"),
-                                                    QStringLiteral("frame_rate")}));
+        QCOMPARE(storedKeys(f.File()),
+                 (QStringList{QStringLiteral("custom_click_down_sound_list"),
+                              QStringLiteral("frame_rate"), QStringLiteral("show_cursor")}));
 
         // A repair writes only what it repairs.
         Tavrel::App::QSettingsManager(f.File()).SetString("frame_rate", "fast");
@@ -106,8 +111,9 @@ private slots:
         QVERIFY2(fixed.status == 0 && fixed.out.contains(QStringLiteral("Fixed: frame_rate")),
                  Describe(fix, fixed));
         QCOMPARE(storedList(), before);
-        QCOMPARE(storedKeys(f.File()), (QStringList{QStringLiteral("custom_click_down_sound_list"),
-                                                    QStringLiteral("frame_rate")}));
+        QCOMPARE(storedKeys(f.File()),
+                 (QStringList{QStringLiteral("custom_click_down_sound_list"),
+                              QStringLiteral("frame_rate"), QStringLiteral("show_cursor")}));
     }
 };
 

@@ -55,10 +55,21 @@ QString KindOfFile(mode_t mode)
 class StoresOnDemand : public ICaptureSettingsController
 {
 public:
+    explicit StoresOnDemand(PendingSettings& settings) : settings(settings) {}
+
     std::shared_ptr<CaptureAudioSettings> GetAudioSettings() const override { return built(audio); }
     std::shared_ptr<CaptureCursorSettings> GetCursorSettings() const override
     {
-        return built(cursor);
+        if (!cursor) {
+            cursor = std::make_shared<CaptureCursorSettings>();
+            // As it is built, the store drops the sounds whose files it
+            // cannot see now: a sound on media that is not mounted at this
+            // moment would be lost by any command that uses the store. The
+            // application cleans the list as it starts; the tool keeps what
+            // is stored unless asked to change it.
+            settings.DropPlainWrites(clickSoundListKey);
+        }
+        return cursor;
     }
     std::shared_ptr<CaptureGeneralSettings> GetGeneralSettings() const override
     {
@@ -104,6 +115,9 @@ private:
         return *controller;
     }
 
+    static constexpr const char* clickSoundListKey = "custom_click_down_sound_list";
+
+    PendingSettings& settings;
     mutable std::shared_ptr<CaptureAudioSettings> audio;
     mutable std::shared_ptr<CaptureCursorSettings> cursor;
     mutable std::shared_ptr<CaptureGeneralSettings> general;
@@ -171,7 +185,7 @@ ICaptureSettingsController& Context::Controller()
 {
     Settings();
     if (!controller) {
-        controller = std::make_unique<StoresOnDemand>();
+        controller = std::make_unique<StoresOnDemand>(*settings);
     }
     return *controller;
 }
