@@ -19,10 +19,11 @@
 
 #include <QFile>
 
-#include <sys/stat.h>
-#include <unistd.h>
 #include <cerrno>
 #include <cstring>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace LumoraSettings {
 
@@ -55,19 +56,27 @@ QString KindOfFile(mode_t mode)
 class StoresOnDemand : public ICaptureSettingsController
 {
 public:
-    explicit StoresOnDemand(PendingSettings& settings) : settings(settings) {}
+    StoresOnDemand(PendingSettings& settings, const Tavrel::App::ISettingsManager& stored)
+        : settings(settings), stored(stored)
+    {
+    }
 
     std::shared_ptr<CaptureAudioSettings> GetAudioSettings() const override { return built(audio); }
     std::shared_ptr<CaptureCursorSettings> GetCursorSettings() const override
     {
         if (!cursor) {
-            cursor = std::make_shared<CaptureCursorSettings>();
             // As it is built, the store drops the sounds whose files it
             // cannot see now: a sound on media that is not mounted at this
             // moment would be lost by any command that uses the store. The
             // application cleans the list as it starts; the tool keeps what
-            // is stored unless asked to change it.
-            settings.DropPlainWrites(clickSoundListKey);
+            // is stored unless asked to change it (a write this command
+            // already made, before the stores were built again, stays).
+            const bool written =
+                settings.GetBytes(clickSoundListKey, {}) != stored.GetBytes(clickSoundListKey, {});
+            cursor = std::make_shared<CaptureCursorSettings>();
+            if (!written) {
+                settings.DropPlainWrites(clickSoundListKey);
+            }
         }
         return cursor;
     }
@@ -118,6 +127,7 @@ private:
     static constexpr const char* clickSoundListKey = "custom_click_down_sound_list";
 
     PendingSettings& settings;
+    const Tavrel::App::ISettingsManager& stored;
     mutable std::shared_ptr<CaptureAudioSettings> audio;
     mutable std::shared_ptr<CaptureCursorSettings> cursor;
     mutable std::shared_ptr<CaptureGeneralSettings> general;
@@ -185,7 +195,7 @@ ICaptureSettingsController& Context::Controller()
 {
     Settings();
     if (!controller) {
-        controller = std::make_unique<StoresOnDemand>(*settings);
+        controller = std::make_unique<StoresOnDemand>(*settings, *file);
     }
     return *controller;
 }
