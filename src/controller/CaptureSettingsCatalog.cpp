@@ -19,6 +19,8 @@
 
 #include <boost/throw_exception.hpp>
 
+#include <deque>
+#include <functional>
 #include <stdexcept>
 
 namespace Tavrel {
@@ -79,7 +81,7 @@ void AppendDeclarations(std::vector<SettingDeclaration>& declarations)
 }
 
 template <class Store>
-void AppendEntries(std::vector<Entry>& entries, const std::shared_ptr<Store>& store)
+void AppendEntries(std::deque<Entry>& entries, const std::shared_ptr<Store>& store)
 {
     for (const StoreSetting<Store>& row : StoreSettingTable<Store>()) {
         Entry entry;
@@ -110,6 +112,24 @@ bool ReadByStores(const SettingDeclaration& declaration, const QVariant& value)
     BOOST_THROW_EXCEPTION(std::invalid_argument("no store declares the setting \"" + key + "\""));
 }
 
+/// The settings of one store, bound to its store object when a call first
+/// asks about one of them: only then is the store asked of the controller.
+struct StoreBinding
+{
+    std::string store;
+    std::function<void(std::deque<Entry>&)> bind;
+    bool bound = false;
+};
+
+template <class Store>
+StoreBinding Binding(std::function<std::shared_ptr<Store>()> store)
+{
+    StoreBinding binding;
+    binding.store = StoreSettingTable<Store>().front().Declaration().Store();
+    binding.bind = [store](std::deque<Entry>& entries) { AppendEntries(entries, store()); };
+    return binding;
+}
+
 }  // namespace
 
 struct CaptureSettingsCatalog::Impl
@@ -117,19 +137,37 @@ struct CaptureSettingsCatalog::Impl
     explicit Impl(const ICaptureSettingsController& controller)
         : settingsManager(App::GetSettingsManager())
     {
-        AppendEntries(entries, controller.GetAudioSettings());
-        AppendEntries(entries, controller.GetCursorSettings());
-        AppendEntries(entries, controller.GetGeneralSettings());
-        AppendEntries(entries, controller.GetKeyboardSettings());
-        AppendEntries(entries, controller.GetVideoSettings());
-        AppendEntries(entries, controller.GetWebCameraSettings());
+        const ICaptureSettingsController* source = &controller;
+        bindings.push_back(
+            Binding<CaptureAudioSettings>([source] { return source->GetAudioSettings(); }));
+        bindings.push_back(
+            Binding<CaptureCursorSettings>([source] { return source->GetCursorSettings(); }));
+        bindings.push_back(
+            Binding<CaptureGeneralSettings>([source] { return source->GetGeneralSettings(); }));
+        bindings.push_back(
+            Binding<CaptureKeyboardSettings>([source] { return source->GetKeyboardSettings(); }));
+        bindings.push_back(
+            Binding<CaptureVideoSettings>([source] { return source->GetVideoSettings(); }));
+        bindings.push_back(
+            Binding<CaptureWebCameraSettings>([source] { return source->GetWebCameraSettings(); }));
     }
 
-    const Entry& Find(const std::string& key) const
+    /// The entry of \a key, its store bound first if it is not yet. Entries
+    /// live in a deque, so a reference to one stays valid while other
+    /// stores are bound.
+    const Entry& Find(const std::string& key)
     {
         for (const Entry& entry : entries) {
             if (entry.declaration.Key() == key) {
                 return entry;
+            }
+        }
+        const std::string store = CaptureSettingsCatalog::Declaration(key).Store();
+        for (StoreBinding& binding : bindings) {
+            if (!binding.bound && binding.store == store) {
+                binding.bound = true;
+                binding.bind(entries);
+                return Find(key);
             }
         }
         Undeclared(key);
@@ -143,7 +181,8 @@ struct CaptureSettingsCatalog::Impl
     }
 
     NotNull<std::shared_ptr<App::ISettingsManager>> settingsManager;
-    std::vector<Entry> entries;
+    std::vector<StoreBinding> bindings;
+    std::deque<Entry> entries;
     std::function<bool(const std::string&)> holdsEntry;
 };
 
@@ -233,8 +272,8 @@ void CaptureSettingsCatalog::Set(const std::string& key, const QVariant& value)
     }
     // Older keys are carried over at the first read; read first, so that
     // they cannot carry over a value over this one later.
-    for (const Entry& older : impl->entries) {
-        if (older.declaration.CarriedOverInto() == key) {
+    for (const SettingDeclaration& older : Declarations()) {
+        if (older.CarriedOverInto() == key) {
             entry.get();
             break;
         }
@@ -254,9 +293,9 @@ bool CaptureSettingsCatalog::Reset(const std::string& key)
     const Entry& entry = impl->Find(key);
     const SettingDeclaration& declaration = entry.declaration;
     bool wrote = false;
-    for (const Entry& older : impl->entries) {
-        if (older.declaration.CarriedOverInto() == key) {
-            wrote = Reset(older.declaration.Key()) || wrote;
+    for (const SettingDeclaration& older : Declarations()) {
+        if (older.CarriedOverInto() == key) {
+            wrote = Reset(older.Key()) || wrote;
         }
     }
     const State state = GetStoredState(key);
@@ -275,7 +314,7 @@ bool CaptureSettingsCatalog::Reset(const std::string& key)
 CaptureSettingsCatalog::StoredState CaptureSettingsCatalog::GetStoredState(
     const std::string& key) const
 {
-    const SettingDeclaration& declaration = impl->Find(key).declaration;
+    const SettingDeclaration& declaration = Declaration(key);
     const QVariant stored = ReadDecodableStoredSetting(impl->Manager(), declaration);
     if (stored.isValid()) {
         if (!declaration.Accepts(stored)) {
@@ -296,12 +335,12 @@ CaptureSettingsCatalog::StoredState CaptureSettingsCatalog::GetStoredState(
 
 QVariant CaptureSettingsCatalog::GetStoredValue(const std::string& key) const
 {
-    return ReadDecodableStoredSetting(impl->Manager(), impl->Find(key).declaration);
+    return ReadDecodableStoredSetting(impl->Manager(), Declaration(key));
 }
 
 QString CaptureSettingsCatalog::DescribeStoredProblem(const std::string& key) const
 {
-    const SettingDeclaration& declaration = impl->Find(key).declaration;
+    const SettingDeclaration& declaration = Declaration(key);
     const QString type = SettingDeclaration::TypeName(declaration.GetType());
     switch (GetStoredState(key)) {
         case State::ABSENT:

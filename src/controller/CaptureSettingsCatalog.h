@@ -32,7 +32,12 @@ class ICaptureSettingsController;
 ///
 /// Works on the stores of one controller and on the settings manager bound
 /// to the running application object when the catalog is made, which must
-/// be the one the stores were made over. Used on the thread that made it.
+/// be the one the stores were made over. A store is asked of the controller
+/// only when a call first needs its getter or setter (Get, Set, Reset of one
+/// of its keys), so a controller that builds its stores on first use builds
+/// only those; the controller must outlive the catalog. What is stored
+/// (GetStoredState, GetStoredValue, DescribeStoredProblem) is read without
+/// any store. Used on the thread that made it.
 class LUMORA_EXPORT CaptureSettingsCatalog
 {
 public:

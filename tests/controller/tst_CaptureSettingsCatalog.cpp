@@ -28,6 +28,66 @@ using LumoraTest::RecordingSettingsManager;
 using State = CaptureSettingsCatalog::StoredState;
 using Bytes = std::vector<unsigned char>;
 using Store = std::function<void(Tavrel::App::ISettingsManager&)>;
+using CatalogCall = std::function<void(CaptureSettingsCatalog&)>;
+
+namespace {
+
+/// A controller over another one that notes which stores it was asked for.
+class AskedStores : public ICaptureSettingsController
+{
+public:
+    explicit AskedStores(ICaptureSettingsController& stores) : stores(stores) {}
+
+    std::shared_ptr<CaptureAudioSettings> GetAudioSettings() const override
+    {
+        asked << "audio";
+        return stores.GetAudioSettings();
+    }
+    std::shared_ptr<CaptureCursorSettings> GetCursorSettings() const override
+    {
+        asked << "cursor";
+        return stores.GetCursorSettings();
+    }
+    std::shared_ptr<CaptureGeneralSettings> GetGeneralSettings() const override
+    {
+        asked << "general";
+        return stores.GetGeneralSettings();
+    }
+    std::shared_ptr<CaptureKeyboardSettings> GetKeyboardSettings() const override
+    {
+        asked << "keyboard";
+        return stores.GetKeyboardSettings();
+    }
+    std::shared_ptr<CaptureVideoSettings> GetVideoSettings() const override
+    {
+        asked << "video";
+        return stores.GetVideoSettings();
+    }
+    std::shared_ptr<CaptureWebCameraSettings> GetWebCameraSettings() const override
+    {
+        asked << "web_camera";
+        return stores.GetWebCameraSettings();
+    }
+    std::shared_ptr<CapturePresetManager> GetCapturePresetManager() const override
+    {
+        asked << "presets";
+        return stores.GetCapturePresetManager();
+    }
+    CaptureSettings CreateCaptureSettings() const override
+    {
+        return stores.CreateCaptureSettings();
+    }
+    void SyncFrom(const CaptureSettings& settings) override { stores.SyncFrom(settings); }
+
+    mutable QStringList asked;
+
+private:
+    ICaptureSettingsController& stores;
+};
+
+}  // namespace
+
+Q_DECLARE_METATYPE(CatalogCall)
 
 Q_DECLARE_METATYPE(Store)
 Q_DECLARE_METATYPE(State)
@@ -114,6 +174,46 @@ private slots:
         }
         expectInvalidArgument([] { CaptureSettingsCatalog::Declaration("no_such_key"); },
                               {"no_such_key"});
+    }
+
+    // A store is asked for when a call first needs it, once; what is stored
+    // is read without any store.
+    void calls_askOnlyForTheStoreOfTheirKey_data()
+    {
+        QTest::addColumn<CatalogCall>("call");
+        QTest::addColumn<QStringList>("asked");
+        QTest::newRow("get") << CatalogCall([](CaptureSettingsCatalog& c) { c.Get("frame_rate"); })
+                             << QStringList{"video"};
+        QTest::newRow("set twice") << CatalogCall([](CaptureSettingsCatalog& c) {
+            c.Set("show_cursor", false);
+            c.Set("highlight_cursor", true);
+        }) << QStringList{"cursor"};
+        QTest::newRow("reset with an older key")
+            << CatalogCall([](CaptureSettingsCatalog& c) { c.Reset("video_capture_method"); })
+            << QStringList{"video"};
+        QTest::newRow("keys of two stores") << CatalogCall([](CaptureSettingsCatalog& c) {
+            c.Get("web_camera_enabled");
+            c.Get("system_audio_enabled");
+            c.Get("web_camera_position");
+        }) << QStringList{"web_camera", "audio"};
+        QTest::newRow("what is stored") << CatalogCall([](CaptureSettingsCatalog& c) {
+            c.GetStoredState("frame_rate");
+            c.GetStoredValue("show_cursor");
+            c.DescribeStoredProblem("audio_quality_id");
+        }) << QStringList{};
+    }
+
+    void calls_askOnlyForTheStoreOfTheirKey()
+    {
+        QFETCH(CatalogCall, call);
+        QFETCH(QStringList, asked);
+        AskedStores stores(*controller);
+        {
+            CaptureSettingsCatalog lazy(stores);
+            QVERIFY(stores.asked.isEmpty());
+            call(lazy);
+        }
+        QCOMPARE(stores.asked, asked);
     }
 
     void knownKeys_areDeclaredOrThePresetManagers_data()

@@ -274,8 +274,9 @@ private slots:
         QCOMPARE(FileBytes(tool.File()), repaired);
     }
 
-    // Any command that commits stores the preset manager's lists; the value
-    // of another form under a list key is kept before that, once.
+    // A command that stores the preset manager's lists keeps the value of
+    // another form under a list key before that, once; a command about one
+    // key of a store builds no preset manager and leaves the list key as it is.
     void set_overAListKeyOfAnotherForm_keepsItFirst_data()
     {
         check_reportsAListKeyOfAnotherForm_andFixKeepsIt_data();
@@ -289,12 +290,19 @@ private slots:
         writeFile(tool.File(), "[General]\nmovie_capture_presets=" + entry + "\n");
 
         tool.RunOk({"set", "frame_rate", "25"});
+        {
+            Tavrel::App::QSettingsManager file(tool.File());
+            QCOMPARE(file.GetDouble("frame_rate", 0.0), 25.0);
+            QVERIFY(copyKeys(file, CaptureMode::MOVIE).isEmpty());
+            QVERIFY(FileBytes(tool.File()).contains("movie_capture_presets=" + entry + "\n"));
+        }
 
+        tool.RunOk({"presets", "mark-last", "1", "--mode", "image"});
         Tavrel::App::QSettingsManager file(tool.File());
-        QCOMPARE(file.GetDouble("frame_rate", 0.0), 25.0);
         const QStringList copies = copyKeys(file, CaptureMode::MOVIE);
         QCOMPARE(copies.size(), 1);
         QCOMPARE(QByteArray::fromStdString(file.GetString(copies.first().toStdString(), "")), kept);
+        QCOMPARE(file.GetDouble("frame_rate", 0.0), 25.0);
         QCOMPARE(tool.Run({"check"}).status, 0);
     }
 

@@ -42,6 +42,7 @@
 #include "presets/CapturePresetManager.h"
 #include "presets/CapturePresetStorage.h"
 
+#include <QFile>
 #include <QJsonArray>
 
 namespace LumoraSettings {
@@ -257,12 +258,25 @@ void PrintFindings(QTextStream& out, const QString& title, const QVector<Finding
     }
 }
 
+/// A file the settings manager cannot read reads as empty, which would
+/// check as clean: refuses it, with the system's reason. A file that does
+/// not exist yet holds nothing to check and is no problem.
+void RefuseUnreadable(const QString& filePath)
+{
+    QFile file(filePath);
+    if (file.exists() && !file.open(QIODevice::ReadOnly)) {
+        throw OperationError(
+            QStringLiteral("cannot check %1: %2").arg(Quoted(filePath), file.errorString()));
+    }
+}
+
 int Check(Context& context, const QCommandLineParser& parser, const QStringList& arguments)
 {
     if (!arguments.isEmpty()) {
         throw UsageError(
             QStringLiteral("check takes no arguments, got %1").arg(Quoted(arguments.first())));
     }
+    RefuseUnreadable(context.FilePath());
     const bool fix = parser.isSet(QStringLiteral("fix"));
     Report found = Inspect(context);
 
@@ -270,6 +284,11 @@ int Check(Context& context, const QCommandLineParser& parser, const QStringList&
     QStringList fixedKeys;
     bool fixed = false;
     if (fix && !found.problems.isEmpty()) {
+        // The look built every store and the preset manager, which write on
+        // their own as they are built (the preset lists, a click-sound list
+        // without the sounds that cannot be seen now); the repair writes
+        // only what it repairs.
+        context.Discard();
         backup = MakeBackup(context);
         {
             const auto catalog = OpenCatalog(context);

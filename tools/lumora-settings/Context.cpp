@@ -1,5 +1,7 @@
 #include "Context.h"
 
+#include "Errors.h"
+#include "Output.h"
 #include "PendingSettings.h"
 #include "StoredPresetList.h"
 
@@ -15,11 +17,148 @@
 #include "stores/CaptureVideoSettings.h"
 #include "stores/CaptureWebCameraSettings.h"
 
+#include <QFile>
+
+#include <cerrno>
+#include <cstring>
+
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace LumoraSettings {
 
 using namespace Tavrel::Lumora;
+
+namespace {
+
+QString KindOfFile(mode_t mode)
+{
+    if (S_ISFIFO(mode)) {
+        return QStringLiteral("a FIFO");
+    }
+    if (S_ISDIR(mode)) {
+        return QStringLiteral("a folder");
+    }
+    if (S_ISCHR(mode)) {
+        return QStringLiteral("a character device");
+    }
+    if (S_ISBLK(mode)) {
+        return QStringLiteral("a block device");
+    }
+    if (S_ISSOCK(mode)) {
+        return QStringLiteral("a socket");
+    }
+    return QStringLiteral("something other than a file");
+}
+
+/// The stores and the preset manager, each built when it is first asked
+/// for; the whole controller, for snapshots, over all of them.
+class StoresOnDemand : public ICaptureSettingsController
+{
+public:
+    StoresOnDemand(PendingSettings& settings, const Tavrel::App::ISettingsManager& stored)
+        : settings(settings), stored(stored)
+    {
+    }
+
+    std::shared_ptr<CaptureAudioSettings> GetAudioSettings() const override { return built(audio); }
+    std::shared_ptr<CaptureCursorSettings> GetCursorSettings() const override
+    {
+        if (!cursor) {
+            // As it is built, the store drops the sounds whose files it
+            // cannot see now: a sound on media that is not mounted at this
+            // moment would be lost by any command that uses the store. The
+            // application cleans the list as it starts; the tool keeps what
+            // is stored unless asked to change it (a write this command
+            // already made, before the stores were built again, stays).
+            const bool written =
+                settings.GetBytes(clickSoundListKey, {}) != stored.GetBytes(clickSoundListKey, {});
+            cursor = std::make_shared<CaptureCursorSettings>();
+            if (!written) {
+                settings.DropPlainWrites(clickSoundListKey);
+            }
+        }
+        return cursor;
+    }
+    std::shared_ptr<CaptureGeneralSettings> GetGeneralSettings() const override
+    {
+        return built(general);
+    }
+    std::shared_ptr<CaptureKeyboardSettings> GetKeyboardSettings() const override
+    {
+        return built(keyboard);
+    }
+    std::shared_ptr<CaptureVideoSettings> GetVideoSettings() const override { return built(video); }
+    std::shared_ptr<CaptureWebCameraSettings> GetWebCameraSettings() const override
+    {
+        return built(webCamera);
+    }
+    std::shared_ptr<CapturePresetManager> GetCapturePresetManager() const override
+    {
+        return built(presets);
+    }
+    CaptureSettings CreateCaptureSettings() const override
+    {
+        return whole().CreateCaptureSettings();
+    }
+    void SyncFrom(const CaptureSettings& settings) override { whole().SyncFrom(settings); }
+
+private:
+    template <class Built>
+    static std::shared_ptr<Built> built(std::shared_ptr<Built>& object)
+    {
+        if (!object) {
+            object = std::make_shared<Built>();
+        }
+        return object;
+    }
+
+    CaptureSettingsController& whole() const
+    {
+        if (!controller) {
+            controller = std::make_unique<CaptureSettingsController>(
+                GetAudioSettings(), GetCursorSettings(), GetGeneralSettings(),
+                GetKeyboardSettings(), GetVideoSettings(), GetWebCameraSettings(),
+                GetCapturePresetManager());
+        }
+        return *controller;
+    }
+
+    static constexpr const char* clickSoundListKey = "custom_click_down_sound_list";
+
+    PendingSettings& settings;
+    const Tavrel::App::ISettingsManager& stored;
+    mutable std::shared_ptr<CaptureAudioSettings> audio;
+    mutable std::shared_ptr<CaptureCursorSettings> cursor;
+    mutable std::shared_ptr<CaptureGeneralSettings> general;
+    mutable std::shared_ptr<CaptureKeyboardSettings> keyboard;
+    mutable std::shared_ptr<CaptureVideoSettings> video;
+    mutable std::shared_ptr<CaptureWebCameraSettings> webCamera;
+    mutable std::shared_ptr<CapturePresetManager> presets;
+    mutable std::unique_ptr<CaptureSettingsController> controller;
+};
+
+}  // namespace
+
+void RefuseUnusablePath(const QString& filePath)
+{
+    // stat() follows links, as every reader and writer of the file does;
+    // it never opens the file, so a FIFO or a device is not touched.
+    struct stat info;
+    if (::stat(QFile::encodeName(filePath).constData(), &info) != 0) {
+        const int error = errno;
+        if (error == ENOENT) {
+            return;
+        }
+        throw OperationError(
+            QStringLiteral("cannot use %1: %2")
+                .arg(Quoted(filePath), QString::fromLocal8Bit(std::strerror(error))));
+    }
+    if (!S_ISREG(info.st_mode)) {
+        throw OperationError(QStringLiteral("cannot use %1: it is %2, not a regular file")
+                                 .arg(Quoted(filePath), KindOfFile(info.st_mode)));
+    }
+}
 
 Context::Context(const QString& filePath, bool json, QTextStream& out, QTextStream& err)
     : filePath(filePath), json(json), out(out), err(err)
@@ -52,15 +191,11 @@ Tavrel::App::QSettingsManager& Context::File()
     return *file;
 }
 
-CaptureSettingsController& Context::Controller()
+ICaptureSettingsController& Context::Controller()
 {
     Settings();
     if (!controller) {
-        controller = std::make_unique<CaptureSettingsController>(
-            std::make_shared<CaptureAudioSettings>(), std::make_shared<CaptureCursorSettings>(),
-            std::make_shared<CaptureGeneralSettings>(), std::make_shared<CaptureKeyboardSettings>(),
-            std::make_shared<CaptureVideoSettings>(), std::make_shared<CaptureWebCameraSettings>(),
-            std::make_shared<CapturePresetManager>());
+        controller = std::make_unique<StoresOnDemand>(*settings, *file);
     }
     return *controller;
 }

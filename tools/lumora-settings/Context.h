@@ -2,7 +2,11 @@
 
 // What every command works with: the chosen settings file, the output form,
 // and, opened on first use, the settings manager bound to the application
-// object, the six stores and the preset manager inside the controller.
+// object, the six stores and the preset manager inside the controller. Each
+// store and the preset manager is built only when a command first uses it:
+// building one can write on its own (the preset manager stores both lists,
+// the cursor store drops sounds whose files it cannot see now), and a
+// command writes only what it was asked to.
 //
 // Nothing a command changes reaches the file before Commit(): a command that
 // is refused or fails leaves the file exactly as it was.
@@ -20,7 +24,7 @@ class ISettingsManager;
 class QSettingsManager;
 }  // namespace App
 namespace Lumora {
-class CaptureSettingsController;
+class ICaptureSettingsController;
 class CapturePresetManager;
 }  // namespace Lumora
 }  // namespace Tavrel
@@ -28,6 +32,15 @@ class CapturePresetManager;
 namespace LumoraSettings {
 
 class PendingSettings;
+
+/// Refuses a settings file that cannot be worked on, before anything reads
+/// it: a path that names a FIFO, a device, a socket or a folder (reading one
+/// could block or never end, and a backup or a save beside it would replace
+/// it by a regular file), or one whose kind cannot be told (a symbolic link
+/// loop, a folder that cannot be searched). A path that names nothing yet is
+/// a new file and is accepted. Throws OperationError naming the file and
+/// what it is.
+void RefuseUnusablePath(const QString& filePath);
 
 class Context
 {
@@ -54,9 +67,10 @@ public:
     /// The file-backed manager itself, for reading what the file holds.
     Tavrel::App::QSettingsManager& File();
 
-    /// The controller with its six stores and the preset manager, built on
-    /// first use the way the application builds them.
-    Tavrel::Lumora::CaptureSettingsController& Controller();
+    /// The controller with its six stores and the preset manager, each
+    /// built the way the application builds it when it is first asked for;
+    /// a snapshot (CreateCaptureSettings, SyncFrom) builds them all.
+    Tavrel::Lumora::ICaptureSettingsController& Controller();
     Tavrel::Lumora::CapturePresetManager& Presets();
 
     /// Ends the stores and the preset manager (which stores its lists as it
@@ -87,7 +101,7 @@ private:
     QTextStream& err;
     std::shared_ptr<Tavrel::App::QSettingsManager> file;
     std::shared_ptr<PendingSettings> settings;
-    std::unique_ptr<Tavrel::Lumora::CaptureSettingsController> controller;
+    std::unique_ptr<Tavrel::Lumora::ICaptureSettingsController> controller;
 };
 
 }  // namespace LumoraSettings

@@ -208,7 +208,9 @@ int Get(Context& context, const QCommandLineParser& parser, const QStringList& a
                               {QStringLiteral("value"), SettingJson(declaration, value)},
                               {QStringLiteral("text"), SettingValueToText(declaration, value)}});
     } else {
-        context.Out() << SettingValueToText(declaration, value) << '\n';
+        // Exact in --json; here control characters a file written by another
+        // program may hold are escaped, so that they cannot reach the terminal.
+        context.Out() << ShownText(SettingValueToText(declaration, value)) << '\n';
     }
     return ExitSuccess;
 }
@@ -252,8 +254,9 @@ int Set(Context& context, const QCommandLineParser&, const QStringList& argument
                               {QStringLiteral("value"), SettingJson(declaration, value)},
                               {QStringLiteral("text"), SettingValueToText(declaration, value)}});
     } else {
-        context.Out() << Key(declaration) << ": " << SettingValueToText(declaration, previous)
-                      << " -> " << SettingValueToText(declaration, value) << '\n';
+        context.Out() << Key(declaration) << ": "
+                      << ShownText(SettingValueToText(declaration, previous)) << " -> "
+                      << ShownText(SettingValueToText(declaration, value)) << '\n';
     }
     return ExitSuccess;
 }

@@ -26,7 +26,21 @@ void PrintJson(QTextStream& out, const QJsonObject& object);
 void PrintJson(QTextStream& out, const QJsonArray& array);
 
 /// \a text in double quotes, for error messages ("'x'" would be ambiguous
-/// for values that hold quotes).
+/// for values that hold quotes); backslashes and quotes escaped, control
+/// characters as ShownText shows them.
 QString Quoted(const QString& text);
+
+/// Whether \a c is a control character (C0, DEL, C1) or a line or paragraph
+/// separator: printed raw, one could recolour the terminal, move the cursor
+/// or begin a line that looks like another row.
+bool IsControlCharacter(QChar c);
+/// The position of the first control character of \a text, or -1.
+int FirstControlCharacter(const QString& text);
+/// How a control character is shown: "\e", "\n", "\t", "\r", "\x07",
+/// "\u0085".
+QString EscapedCharacter(QChar c);
+/// \a text with every control character escaped, for text output and table
+/// cells (JSON output escapes them itself). Other text is left as it is.
+QString ShownText(const QString& text);
 
 }  // namespace LumoraSettings

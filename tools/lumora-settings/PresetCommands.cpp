@@ -119,6 +119,10 @@ int save(Context& context, const QCommandLineParser& parser, const QStringList& 
     if (name.trimmed().isEmpty()) {
         throw UsageError(QStringLiteral("presets save needs a name that is not empty"));
     }
+    const QString nameProblem = NameProblem(name);
+    if (!nameProblem.isEmpty()) {
+        throw OperationError(QStringLiteral("presets save refused: ") + nameProblem);
+    }
     const CaptureMode mode = RequiredMode(parser, QStringLiteral("presets save"));
     const bool fullscreen = parser.isSet(QStringLiteral("fullscreen"));
     const bool region = parser.isSet(QStringLiteral("region"));

@@ -115,4 +115,19 @@ QJsonObject EntryJson(const PresetEntry& entry)
     };
 }
 
+QString NameProblem(const QString& name)
+{
+    const int at = FirstControlCharacter(name);
+    if (at < 0) {
+        return QString();
+    }
+    const QString code =
+        QStringLiteral("%1").arg(name[at].unicode(), 4, 16, QLatin1Char('0')).toUpper();
+    return QStringLiteral(
+               "the preset name %1 holds the control character %2 (U+%3) at position %4; "
+               "preset names may not hold control characters")
+        .arg(Quoted(name), EscapedCharacter(name[at]), code)
+        .arg(at);
+}
+
 }  // namespace LumoraSettings

@@ -60,6 +60,12 @@ PresetEntry PresetAt(Context& context, Tavrel::Lumora::CaptureMode mode, const Q
 /// "standard" or "user".
 QString KindText(const PresetEntry& entry);
 
+/// Why \a name cannot name a preset: it holds a control character (an
+/// escape sequence, a line feed, ...), which printed raw would recolour the
+/// terminal or fake rows. Names the preset, the character and its position;
+/// empty when the name is fine.
+QString NameProblem(const QString& name);
+
 /// One list entry as JSON: mode, position, name, kind, valid, problems,
 /// modifiers.
 QJsonObject EntryJson(const PresetEntry& entry);

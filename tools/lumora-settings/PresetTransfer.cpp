@@ -25,11 +25,15 @@
 #include "presets/CapturePresetManager.h"
 #include "presets/CapturePresetStorage.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSaveFile>
+
+#include <sys/stat.h>
 
 namespace LumoraSettings {
 
@@ -49,12 +53,74 @@ QString modeList(const QVector<CaptureMode>& modes)
     return names.join(QStringLiteral(" and "));
 }
 
+/// \a path with every symbolic link resolved, also where the last link
+/// dangles (a write would create its target) or the file does not exist yet.
+QString ResolvedPath(const QString& path)
+{
+    QString resolved = QFileInfo(path).absoluteFilePath();
+    for (int links = 0; links < 40 && QFileInfo(resolved).isSymLink(); ++links) {
+        resolved = QFileInfo(resolved).symLinkTarget();
+    }
+    const QFileInfo info(resolved);
+    const QString folder = info.absoluteDir().canonicalPath();
+    return folder.isEmpty() ? info.absoluteFilePath() : QDir(folder).filePath(info.fileName());
+}
+
+/// Whether \a target, once resolved, is the file at \a filePath, one of the
+/// names its backups or kept copies take beside it, or its lock file (as
+/// given, or beside the file its links lead to). Says which in \a what.
+bool IsFileOrBackup(const QString& target, const QString& filePath, QString* what)
+{
+    const QString resolved = ResolvedPath(target);
+    struct stat targetInfo;
+    struct stat fileInfo;
+    if (::stat(QFile::encodeName(resolved).constData(), &targetInfo) == 0 &&
+        ::stat(QFile::encodeName(filePath).constData(), &fileInfo) == 0 &&
+        targetInfo.st_dev == fileInfo.st_dev && targetInfo.st_ino == fileInfo.st_ino) {
+        *what = QStringLiteral("the settings file");
+        return true;
+    }
+    for (const QString& file : {QFileInfo(filePath).absoluteFilePath(), ResolvedPath(filePath)}) {
+        const QFileInfo info(file);
+        const QString folder = ResolvedPath(info.absolutePath());
+        const QFileInfo resolvedInfo(resolved);
+        if (resolvedInfo.absolutePath() != folder) {
+            continue;
+        }
+        if (resolvedInfo.fileName() == info.fileName()) {
+            *what = QStringLiteral("the settings file");
+            return true;
+        }
+        const QString name = resolvedInfo.fileName();
+        if (name.startsWith(info.fileName() + QStringLiteral(".backup-"))) {
+            *what = QStringLiteral("a backup of the settings file");
+            return true;
+        }
+        // The copies the settings manager keeps before it rewrites a file
+        // with lines it cannot parse, and the lock every writer takes.
+        if (name.startsWith(info.fileName() + QStringLiteral(".corrupt-"))) {
+            *what = QStringLiteral("a kept copy of the settings file");
+            return true;
+        }
+        if (name == info.fileName() + QStringLiteral(".lock")) {
+            *what = QStringLiteral("the lock file of the settings file");
+            return true;
+        }
+    }
+    return false;
+}
+
 int exportPresets(Context& context, const QCommandLineParser& parser, const QStringList& arguments)
 {
     if (arguments.size() != 1) {
         throw UsageError(QStringLiteral("presets export needs one file to write (- for stdout)"));
     }
     const QString target = arguments.first();
+    QString what;
+    if (target != QLatin1String("-") && IsFileOrBackup(target, context.FilePath(), &what)) {
+        throw OperationError(QStringLiteral("cannot export to %1: it is %2 %3")
+                                 .arg(Quoted(target), what, Quoted(context.FilePath())));
+    }
     QVector<CaptureMode> modes{CaptureMode::MOVIE, CaptureMode::IMAGE};
     if (parser.isSet(QStringLiteral("mode"))) {
         modes = {ParseMode(parser.value(QStringLiteral("mode")))};
@@ -102,24 +168,36 @@ int exportPresets(Context& context, const QCommandLineParser& parser, const QStr
     return ExitSuccess;
 }
 
+/// The bounds of an import, so that a document cannot make the settings file
+/// so large that every later read of it is slow: the bytes of the document,
+/// and the presets a list holds after the import.
+constexpr qint64 MaxImportBytes = qint64(64) << 20;
+constexpr int MaxPresetsPerList = 10000;
+
 /// The presets of an import document, or OperationError naming the file and
 /// what is wrong with it as a whole.
-QJsonArray readDocument(const QString& source, QTextStream& in)
+QJsonArray readDocument(const QString& source)
 {
-    QByteArray bytes;
-    if (source == QLatin1String("-")) {
-        bytes = in.readAll().toUtf8();
-    } else {
-        QFile file(source);
-        if (!file.open(QIODevice::ReadOnly)) {
-            throw OperationError(
-                QStringLiteral("cannot read %1: %2").arg(Quoted(source), file.errorString()));
-        }
-        bytes = file.readAll();
-        if (file.error() != QFileDevice::NoError) {
-            throw OperationError(
-                QStringLiteral("cannot read %1: %2").arg(Quoted(source), file.errorString()));
-        }
+    QFile file(source);
+    const bool opened = source == QLatin1String("-") ? file.open(stdin, QIODevice::ReadOnly)
+                                                     : file.open(QIODevice::ReadOnly);
+    if (!opened) {
+        throw OperationError(
+            QStringLiteral("cannot read %1: %2").arg(Quoted(source), file.errorString()));
+    }
+    // One byte more than the bound tells a document over it, without
+    // reading all of one that never ends.
+    const QByteArray bytes = file.read(MaxImportBytes + 1);
+    if (file.error() != QFileDevice::NoError) {
+        throw OperationError(
+            QStringLiteral("cannot read %1: %2").arg(Quoted(source), file.errorString()));
+    }
+    if (bytes.size() > MaxImportBytes) {
+        throw OperationError(
+            QStringLiteral("import of %1 refused: the document is larger than %2 MiB, the most "
+                           "an import reads; nothing was changed")
+                .arg(Quoted(source))
+                .arg(MaxImportBytes >> 20));
     }
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
@@ -404,9 +482,7 @@ int importPresets(Context& context, const QCommandLineParser& parser, const QStr
     const QString source = arguments.first();
     const OnConflict conflicts = onConflict(parser);
     const bool dryRun = parser.isSet(QStringLiteral("dry-run"));
-    QTextStream in(stdin);
-    in.setCodec("UTF-8");
-    const QJsonArray document = readDocument(source, in);
+    const QJsonArray document = readDocument(source);
 
     // Validate everything before anything is planned or written.
     QStringList problems;
@@ -430,6 +506,11 @@ int importPresets(Context& context, const QCommandLineParser& parser, const QStr
             }
             if (preset->name.trimmed().isEmpty()) {
                 problems << QStringLiteral("%1.name: a preset needs a name").arg(path);
+                continue;
+            }
+            const QString nameProblem = NameProblem(preset->name);
+            if (!nameProblem.isEmpty()) {
+                problems << QStringLiteral("%1.name: %2").arg(path, nameProblem);
                 continue;
             }
             const QStringList unusable = PresetProblems(*preset);
@@ -458,6 +539,21 @@ int importPresets(Context& context, const QCommandLineParser& parser, const QStr
         const Plan plan = MakePlan(presets, conflicts, listed);
         steps = plan.steps;
         problems << plan.problems;
+        for (CaptureMode mode : {CaptureMode::MOVIE, CaptureMode::IMAGE}) {
+            int after = listed.value(mode).size();
+            for (const Step& step : steps) {
+                after += step.preset.settings.mode == mode &&
+                         (step.action == Step::Add || step.action == Step::Rename);
+            }
+            if (after > MaxPresetsPerList) {
+                problems << QStringLiteral(
+                                "the %1 list would hold %2 presets after the import; a list "
+                                "holds at most %3")
+                                .arg(ModeText(mode))
+                                .arg(after)
+                                .arg(MaxPresetsPerList);
+            }
+        }
     }
 
     if (!problems.isEmpty()) {
@@ -575,8 +671,10 @@ const CommandRegistrar exportRegistrar({
     QStringLiteral("Write the user presets to a JSON file (- for stdout) that \"presets "
                    "import\" reads."),
     [](QCommandLineParser& parser) {
-        parser.addPositionalArgument(QStringLiteral("FILE"),
-                                     QStringLiteral("The file to write, or - for stdout."));
+        parser.addPositionalArgument(
+            QStringLiteral("FILE"),
+            QStringLiteral("The file to write, or - for stdout; not the settings file, its "
+                           "backups or kept copies, nor a link to one of them."));
         parser.addOption(QCommandLineOption(
             QStringLiteral("mode"), QStringLiteral("Only the presets of this capture mode."),
             QStringLiteral("movie|image")));
@@ -592,7 +690,11 @@ const CommandRegistrar importRegistrar({
     [](QCommandLineParser& parser) {
         parser.addPositionalArgument(
             QStringLiteral("FILE"),
-            QStringLiteral("A file \"presets export\" wrote, or - for stdin."));
+            QStringLiteral("A file \"presets export\" wrote, or - for stdin. An import reads "
+                           "at most %1 MiB, and refuses one after which a list would hold more "
+                           "than %2 presets.")
+                .arg(MaxImportBytes >> 20)
+                .arg(MaxPresetsPerList));
         parser.addOption(QCommandLineOption(
             QStringLiteral("dry-run"),
             QStringLiteral("Print what the import would add, rename, skip or replace, and "

@@ -152,7 +152,9 @@ void printToolHelp(QTextStream& out)
         << "The settings file is the one --file names, else the one the environment\n"
         << "variable " << fileVariable << " names, else the user's own:\n"
         << "  " << defaultFilePath() << '\n'
-        << "(QStandardPaths::GenericConfigLocation + \"/Lumora/Lumora.ini\").\n\n"
+        << "(QStandardPaths::GenericConfigLocation + \"/Lumora/Lumora.ini\").\n"
+        << "It must be a regular file, or not exist yet: every command refuses a FIFO,\n"
+        << "a device, a socket or a folder before it reads anything.\n\n"
         << "Run \"" << toolName << " COMMAND --help\" for a command's arguments and options.\n"
         << "Exit status: 0 success, 1 refused or failed operation, 2 usage error.\n";
 }
@@ -233,7 +235,10 @@ int run(const QStringList& arguments, QTextStream& out, QTextStream& err)
     const int nameWords = command->name.count(QLatin1Char(' ')) + 1;
     positional = positional.mid(nameWords);
 
-    Context context(chosenFilePath(parser), parser.isSet(QStringLiteral("json")), out, err);
+    const QString filePath = chosenFilePath(parser);
+    // Before any command reads the file, makes a backup beside it or saves.
+    RefuseUnusablePath(filePath);
+    Context context(filePath, parser.isSet(QStringLiteral("json")), out, err);
     const int status = command->run(context, parser, positional);
     return status;
 }
