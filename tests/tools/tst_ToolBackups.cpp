@@ -644,6 +644,10 @@ private slots:
         QFETCH(QString, reason);
         ToolFixture f;
         seedChangedFile(f);
+        // Both preset lists stored too, so that the file is larger than the
+        // limit.
+        f.RunOk({QStringLiteral("presets"), QStringLiteral("mark-last"), QStringLiteral("1"),
+                 QStringLiteral("--mode"), QStringLiteral("movie")});
         const QByteArray before = FileBytes(f.File());
         QVERIFY(before.size() > 8192);
         RunOptions limited;
