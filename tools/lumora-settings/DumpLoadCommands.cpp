@@ -66,6 +66,9 @@ QString ListName(CaptureMode mode)
 /// \a value as the indented JSON text of a member one level down.
 QByteArray Member(const QJsonValue& value)
 {
+    if (value.isObject() && value.toObject().isEmpty()) {
+        return "{}";
+    }
     QByteArray text = value.isObject()
                           ? QJsonDocument(value.toObject()).toJson(QJsonDocument::Indented)
                           : QJsonDocument(value.toArray()).toJson(QJsonDocument::Indented);
