@@ -231,6 +231,28 @@ private slots:
         // Still pending: the command fails and discards them.
         QCOMPARE(pending->GetInt("plain", 0), 5);
     }
+
+    // The step before the save (a backup) runs only when the commit writes
+    // something, on what is stored then; what it throws saves nothing.
+    void beforeSave_runsOnlyWhenTheCommitWrites()
+    {
+        stored->SetInt("a", 1);
+        int runs = 0;
+        const auto count = [&runs] { ++runs; };
+
+        pending->RemoveStored("a");
+        stored->RemoveStored("a");  // another writer was first
+        QCOMPARE(pending->Commit(count), Keys());
+        QCOMPARE(runs, 0);
+
+        pending->SetInt("b", 2);
+        QVERIFY_EXCEPTION_THROWN(pending->Commit([] { throw std::runtime_error("no backup"); }),
+                                 std::runtime_error);
+        QCOMPARE(stored->GetInt("b", 0), 0);
+        QCOMPARE(pending->Commit(count), Keys{"b"});
+        QCOMPARE(runs, 1);
+        QCOMPARE(stored->GetInt("b", 0), 2);
+    }
 };
 
 QTEST_GUILESS_MAIN(tst_PendingSettings)

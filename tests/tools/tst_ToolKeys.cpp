@@ -187,17 +187,45 @@ private slots:
                  QString("Nothing to reset: every key already reads as its default.\n"));
     }
 
-    void reset_writesTheDefaultOverAValueOfAnotherType()
+    static QStringList storedKeys(const QString& file)
     {
+        QStringList keys;
+        for (const std::string& key : Tavrel::App::QSettingsManager(file).Keys()) {
+            keys << QString::fromStdString(key);
+        }
+        keys.sort();
+        return keys;
+    }
+
+    // A reset removes the key, whatever it holds: a value, its default, a
+    // value of another type; the store then reads its default.
+    void reset_removesTheKey_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("a value") << "false";
+        QTest::newRow("the default") << "true";
+        QTest::newRow("a value of another type") << "perhaps";
+    }
+
+    void reset_removesTheKey()
+    {
+        QFETCH(QString, stored);
         ToolFixture tool;
         prepare(tool);
-        {
-            Tavrel::App::QSettingsManager file(tool.File());
-            file.SetString("show_cursor", "perhaps");
-        }
-        tool.RunOk({"reset", "show_cursor"});
-        Tavrel::App::QSettingsManager file(tool.File());
-        QCOMPARE(file.GetBool("show_cursor", false), true);
+        Tavrel::App::QSettingsManager(tool.File()).SetString("show_cursor", stored.toStdString());
+        QVERIFY(storedKeys(tool.File()).contains("show_cursor"));
+
+        const ToolResult reset = tool.RunOk({"reset", "show_cursor"});
+        QCOMPARE(reset.out, QString("Reset to the default: show_cursor\n"));
+        QCOMPARE(storedKeys(tool.File()),
+                 (QStringList{"highlight_cursor_color", "video_codec_id"}));
+        QCOMPARE(tool.RunOk({"get", "show_cursor"}).out, QString("true\n"));
+
+        // Of an absent key, nothing changes.
+        const QByteArray before = FileBytes(tool.File());
+        QCOMPARE(tool.RunOk({"reset", "show_cursor"}).out,
+                 QString("Nothing to reset: every key already reads as its default.\n"));
+        QCOMPARE(FileBytes(tool.File()), before);
     }
 
     void badInput_leavesTheFileByteIdentical_data()

@@ -100,9 +100,9 @@ private slots:
             f.RunOk(command);
             QCOMPARE(storedList(), before);
         }
-        QCOMPARE(storedKeys(f.File()),
-                 (QStringList{QStringLiteral("custom_click_down_sound_list"),
-                              QStringLiteral("frame_rate"), QStringLiteral("show_cursor")}));
+        // The resets removed their keys.
+        QCOMPARE(storedKeys(f.File()), (QStringList{QStringLiteral("custom_click_down_sound_list"),
+                                                    QStringLiteral("frame_rate")}));
 
         // A repair writes only what it repairs.
         Tavrel::App::QSettingsManager(f.File()).SetString("frame_rate", "fast");
@@ -111,9 +111,8 @@ private slots:
         QVERIFY2(fixed.status == 0 && fixed.out.contains(QStringLiteral("Fixed: frame_rate")),
                  Describe(fix, fixed));
         QCOMPARE(storedList(), before);
-        QCOMPARE(storedKeys(f.File()),
-                 (QStringList{QStringLiteral("custom_click_down_sound_list"),
-                              QStringLiteral("frame_rate"), QStringLiteral("show_cursor")}));
+        QCOMPARE(storedKeys(f.File()), (QStringList{QStringLiteral("custom_click_down_sound_list"),
+                                                    QStringLiteral("frame_rate")}));
     }
 };
 

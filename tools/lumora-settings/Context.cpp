@@ -221,7 +221,7 @@ std::shared_ptr<Tavrel::App::QSettingsManager> Context::SharedFile()
     return file;
 }
 
-std::vector<std::string> Context::Commit()
+std::vector<std::string> Context::Commit(const std::function<void()>& beforeSave)
 {
     closeController();
     if (!settings) {
@@ -238,7 +238,7 @@ std::vector<std::string> Context::Commit()
             settings->UpdateStored(StoreListUpdate(mode, *bytes, file));
         }
     }
-    return settings->Commit();
+    return settings->Commit(beforeSave);
 }
 
 void Context::Discard()

@@ -14,6 +14,7 @@
 #include <QString>
 #include <QTextStream>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -78,8 +79,9 @@ public:
     /// Commit: updates run again on what the file holds then). Returns the
     /// keys written. Throws SettingsWriteError when the file cannot be
     /// written, or what an update throws. The stores are built again on next
-    /// use.
-    std::vector<std::string> Commit();
+    /// use. \a beforeSave as for PendingSettings::Commit (a backup, made only
+    /// when the file changes).
+    std::vector<std::string> Commit(const std::function<void()>& beforeSave = {});
 
     /// Ends the stores and the preset manager (which stores its lists as it
     /// ends) and keeps their writes pending; they are built again on next use.

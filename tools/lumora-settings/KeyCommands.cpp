@@ -10,14 +10,18 @@
 #include "Context.h"
 #include "Errors.h"
 #include "Output.h"
+#include "PendingSettings.h"
 #include "SettingKeys.h"
 
 #include "controller/CaptureSettingsCatalog.h"
 #include "controller/SettingRefusedError.h"
 #include "controller/SettingText.h"
 
+#include "platform/ISettingsUpdating.h"
+
 #include <QJsonArray>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace LumoraSettings {
@@ -283,22 +287,60 @@ int Reset(Context& context, const QCommandLineParser& parser, const QStringList&
                              .arg(Quoted(arguments.first()), what));
     }
 
+    // A reset removes the key, as "gsettings reset" and "git config --unset"
+    // do: the store then reads its default, and a later change of the
+    // default reaches this file too. Older keys carried over into a key go
+    // with it, so that they cannot carry an older value over again.
     QStringList reset;
     {
-        const auto catalog = OpenCatalog(context);
+        Tavrel::App::ISettingsManager& settings = context.Settings();
+        Tavrel::App::ISettingsUpdating* updating = Tavrel::App::Updating(settings);
+        const auto remove = [updating](const std::string& key) {
+            const std::vector<std::string> stored = updating->StoredKeys();
+            if (std::find(stored.begin(), stored.end(), key) == stored.end()) {
+                return false;
+            }
+            updating->RemoveStored(key);
+            return true;
+        };
         for (const SettingDeclaration& declaration : declarations) {
-            if (catalog->Reset(declaration.Key())) {
+            bool removed = false;
+            for (const SettingDeclaration& older : CaptureSettingsCatalog::Declarations()) {
+                if (older.CarriedOverInto() == declaration.Key()) {
+                    removed = remove(older.Key()) || removed;
+                }
+            }
+            removed = remove(declaration.Key()) || removed;
+            if (removed) {
                 reset << Key(declaration);
             }
         }
     }
-    // The writes are still pending: a reset that changes nothing keeps no
-    // backup, which would only push a useful one out.
+    // A reset that changes nothing keeps no backup, which would only push a
+    // useful one out: it is made under the file's lock, only when the commit
+    // writes something, so that a reset another process has just made is
+    // not backed up again.
     QString backup;
-    if (many && !reset.isEmpty()) {
-        backup = MakeBackup(context);
+    const std::vector<std::string> written = context.Commit([&context, &backup, many] {
+        if (many) {
+            backup = MakeBackup(context);
+        }
+    });
+    const auto wasWritten = [&written](const std::string& key) {
+        return std::find(written.begin(), written.end(), key) != written.end();
+    };
+    QStringList removed;
+    for (const QString& key : reset) {
+        bool changed = wasWritten(key.toStdString());
+        for (const SettingDeclaration& older : CaptureSettingsCatalog::Declarations()) {
+            changed = changed ||
+                      (older.CarriedOverInto() == key.toStdString() && wasWritten(older.Key()));
+        }
+        if (changed) {
+            removed << key;
+        }
     }
-    context.Commit();
+    reset = removed;
 
     if (context.Json()) {
         QJsonObject json{{QStringLiteral("file"), context.FilePath()},
@@ -370,8 +412,9 @@ const CommandRegistrar set({
 const CommandRegistrar reset({
     QStringLiteral("reset"),
     QStringLiteral("KEY|STORE|--all"),
-    QStringLiteral("Give one key, a store's keys or every key its default; a store or --all is "
-                   "backed up first when it changes anything."),
+    QStringLiteral("Remove one key, a store's keys or every key from the file, so that they read "
+                   "as their defaults; a store or --all is backed up first when it changes "
+                   "anything."),
     [](QCommandLineParser& parser) {
         parser.addPositionalArgument(
             QStringLiteral("KEY|STORE"),

@@ -284,7 +284,7 @@ std::vector<std::string> PendingSettings::saveTo(ISettingsManager& to) const
     return written;
 }
 
-std::vector<std::string> PendingSettings::Commit()
+std::vector<std::string> PendingSettings::Commit(const std::function<void()>& beforeSave)
 {
     // Copies: the storage may keep the update beyond this call (it may run
     // it more than once, or record it as this class does).
@@ -294,18 +294,22 @@ std::vector<std::string> PendingSettings::Commit()
         plainWrites.emplace_back(key, plain.at(key));
     }
     const auto written = std::make_shared<std::vector<std::string>>();
-    Tavrel::App::UpdateStored(stored, [due, plainWrites, written](ISettingsManager& now) {
-        PendingSettings layer(now);
-        for (const Update& update : due) {
-            layer.UpdateStored(update);
-        }
-        for (const auto& [key, entry] : plainWrites) {
-            if (layer.updated.count(key) == 0) {
-                layer.put(key, entry);
-            }
-        }
-        *written = layer.saveTo(now);
-    });
+    Tavrel::App::UpdateStored(stored,
+                              [due, plainWrites, written, beforeSave](ISettingsManager& now) {
+                                  PendingSettings layer(now);
+                                  for (const Update& update : due) {
+                                      layer.UpdateStored(update);
+                                  }
+                                  for (const auto& [key, entry] : plainWrites) {
+                                      if (layer.updated.count(key) == 0) {
+                                          layer.put(key, entry);
+                                      }
+                                  }
+                                  *written = layer.saveTo(now);
+                                  if (beforeSave && !written->empty()) {
+                                      beforeSave();
+                                  }
+                              });
     Discard();
     return *written;
 }

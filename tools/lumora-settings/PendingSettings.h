@@ -19,6 +19,7 @@
 #include "platform/ISettingsUpdating.h"
 #include "platform/SettingsManager.h"
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -75,7 +76,13 @@ public:
     /// pending write. Throws what the storage throws (SettingsWriteError), or
     /// what an update throws when it runs again; the storage then stays as it
     /// was and the pending writes stay pending.
-    std::vector<std::string> Commit();
+    ///
+    /// \a beforeSave, when given, runs once the writes are known and only
+    /// when there are any, under the storage's lock, before anything is
+    /// saved: a backup made there holds exactly what the save replaces, and
+    /// none is made when another writer already stored the same. What it
+    /// throws ends the commit with nothing saved.
+    std::vector<std::string> Commit(const std::function<void()>& beforeSave = {});
 
     /// Forgets the plain writes of keys that begin with \a prefix; what
     /// updates wrote stays. For copies a writer kept of what it read at the
