@@ -184,6 +184,20 @@ private slots:
                      QStringLiteral("--mode"), QStringLiteral("movie")});
         QVERIFY2(again.out.contains(QStringLiteral("nothing was changed")), qPrintable(again.out));
         QCOMPARE(FileBytes(f.File()), after);
+
+        // Settings that make no usable preset leave it as it was.
+        SeedSettings(f.File(), [](CaptureSettingsController& controller) {
+            controller.GetVideoSettings()->SetFrameRate(0.0);
+        });
+        const QByteArray unusable = FileBytes(f.File());
+        const ToolResult refused =
+            f.Run({QStringLiteral("presets"), QStringLiteral("update"), QStringLiteral("Film"),
+                   QStringLiteral("--mode"), QStringLiteral("movie")});
+        QCOMPARE(refused.status, 1);
+        QVERIFY2(refused.err.contains(QStringLiteral("no usable MOVIE preset for \"Film\": "
+                                                     "settings.video.frameRate is 0")),
+                 qPrintable(refused.err));
+        QCOMPARE(FileBytes(f.File()), unusable);
     }
 
     void showPrintsTheSnapshotAndItsValidity()
