@@ -219,9 +219,8 @@ void refuseStandard(Context& context, const PresetEntry& entry, const QString& c
                              .arg(firstUser));
 }
 
-/// The preset as the list of \a mode holds it after a commit, found by the
-/// object the manager shares; OperationError when the file does not hold
-/// what the command stored.
+/// Reads the list of \a mode back after a commit: OperationError unless a
+/// user preset there equals \a expected (name, modifiers and settings).
 void requireStored(Context& context, CaptureMode mode, const CapturePreset& expected,
                    const QString& command)
 {
