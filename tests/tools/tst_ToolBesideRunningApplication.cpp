@@ -88,6 +88,36 @@ private slots:
         QVERIFY2(listed.out.contains(QLatin1String("From the tool")), qPrintable(listed.out));
     }
 
+    // A rename by the tool reaches the running manager as a change of the
+    // same preset in its place, not as a removal and an addition.
+    void renameByTheToolIsARenameInTheRunningManager()
+    {
+        QCOMPARE(tool({"set", "user_capture_selected_area", "0,0,640,480"}).status, 0);
+        QCOMPARE(tool({"presets", "save", "Old", "--mode", "movie"}).status, 0);
+        QCOMPARE(tool({"presets", "save", "Other", "--mode", "movie"}).status, 0);
+        auto presets = std::make_unique<CapturePresetManager>();
+        const auto held = presets->GetAllCapturePresets(CaptureMode::MOVIE).at(3);
+        QCOMPARE(held->name, QStringLiteral("Old"));
+        QSignalSpy changed(presets.get(), &CapturePresetManager::PresetChanged);
+        QSignalSpy removed(presets.get(), &CapturePresetManager::PresetRemoved);
+        QSignalSpy added(presets.get(), &CapturePresetManager::PresetAdded);
+
+        const ToolResult renamed = tool({"presets", "rename", "Old", "New", "--mode", "movie"});
+        QVERIFY2(renamed.status == 0, qPrintable(renamed.err));
+        QTRY_COMPARE_WITH_TIMEOUT(changed.size(), 1, 1000);
+        QCOMPARE(held->name, QStringLiteral("New"));
+        QCOMPARE(presets->GetAllCapturePresets(CaptureMode::MOVIE).indexOf(held), 3);
+        QCOMPARE(removed.size(), 0);
+        QCOMPARE(added.size(), 0);
+        presets.reset();
+
+        const ToolResult listed = tool({"presets", "list", "movie"});
+        QVERIFY2(listed.out.contains(QLatin1String("New")) &&
+                     !listed.out.contains(QLatin1String("Old")) &&
+                     listed.out.contains(QLatin1String("Other")),
+                 qPrintable(listed.out));
+    }
+
     // The application adds its preset at one of several moments of the
     // import: before the tool reads the file, while it works, around its
     // save, after it. Whenever it lands, the end state is the same.

@@ -232,6 +232,73 @@ private slots:
         QCOMPARE(movie.at(0)->settings.sequence.quantity, replacedQuantity);
     }
 
+    // A preset already there with the same name and contents is skipped
+    // under every conflict rule: a repeated import leaves the file as it is,
+    // without a backup. One that differs is still a conflict.
+    void repeatedImportChangesNothing_data()
+    {
+        QTest::addColumn<QString>("onConflict");
+        QTest::newRow("rename") << QStringLiteral("rename");
+        QTest::newRow("skip") << QStringLiteral("skip");
+        QTest::newRow("replace") << QStringLiteral("replace");
+    }
+
+    void repeatedImportChangesNothing()
+    {
+        QFETCH(QString, onConflict);
+        ToolFixture f;
+        seedUserPresets(f.File());
+        const QString document = f.Path(QStringLiteral("mine.json"));
+        f.RunOk({QStringLiteral("presets"), QStringLiteral("export"), document});
+
+        ToolFixture other;
+        other.RunOk({QStringLiteral("presets"), QStringLiteral("import"), document});
+        const QByteArray imported = FileBytes(other.File());
+        const QStringList backups = backupsIn(other);
+        const ToolResult again =
+            other.RunOk({QStringLiteral("presets"), QStringLiteral("import"), document,
+                         QStringLiteral("--on-conflict"), onConflict});
+        QVERIFY2(again.out.contains(QStringLiteral("skip    MOVIE  Film \u00e9t\u00e9 \u2013 24  "
+                                                   "skipped: identical")),
+                 qPrintable(again.out));
+        QVERIFY2(again.out.contains(
+                     QStringLiteral("0 added, 0 renamed, 0 replaced, 2 skipped (2 identical)")),
+                 qPrintable(again.out));
+        QCOMPARE(FileBytes(other.File()), imported);
+        QCOMPARE(backupsIn(other), backups);
+
+        // The same document once more in itself, and a preset that differs
+        // only in its contents.
+        QJsonArray presets = QJsonDocument::fromJson(FileBytes(document))
+                                 .object()
+                                 .value(QStringLiteral("presets"))
+                                 .toArray();
+        QJsonObject changed = presets.at(1).toObject();
+        QJsonObject settings = changed.value(QStringLiteral("settings")).toObject();
+        settings.insert(QStringLiteral("sequence"), QJsonObject{{QStringLiteral("quantity"), 7}});
+        changed.insert(QStringLiteral("settings"), settings);
+        write(document, presetsDocument({presets.at(0), presets.at(0), changed}));
+        const QJsonObject report =
+            jsonOf(other
+                       .RunOk({QStringLiteral("--json"), QStringLiteral("presets"),
+                               QStringLiteral("import"), document, QStringLiteral("--dry-run"),
+                               QStringLiteral("--on-conflict"), onConflict})
+                       .out);
+        const QJsonArray actions = report.value(QStringLiteral("actions")).toArray();
+        QCOMPARE(actions.size(), 3);
+        for (int i = 0; i < 2; ++i) {
+            QCOMPARE(actions.at(i).toObject().value(QStringLiteral("action")).toString(),
+                     QStringLiteral("skip"));
+            QCOMPARE(actions.at(i).toObject().value(QStringLiteral("reason")).toString(),
+                     QStringLiteral("identical"));
+        }
+        QCOMPARE(actions.at(2).toObject().value(QStringLiteral("action")).toString(), onConflict);
+        if (onConflict == QLatin1String("skip")) {
+            QCOMPARE(actions.at(2).toObject().value(QStringLiteral("reason")).toString(),
+                     QStringLiteral("name taken"));
+        }
+    }
+
     void aStandardPresetIsNeverReplaced()
     {
         ToolFixture f;

@@ -42,6 +42,164 @@ class tst_ToolPresets : public QObject
     Q_OBJECT
 
 private slots:
+    // A number is a position, anything else a name: exact first, then in
+    // any case; --name takes a number as a name.
+    void addressing_data()
+    {
+        QTest::addColumn<QStringList>("address");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("found");
+        QTest::newRow("position") << QStringList{QStringLiteral("4")} << 0
+                                  << QStringLiteral("2024");
+        QTest::newRow("exact name beside one in another case")
+            << QStringList{QStringLiteral("Whole")} << 0 << QStringLiteral("Whole");
+        QTest::newRow("other exact name")
+            << QStringList{QStringLiteral("whole")} << 0 << QStringLiteral("whole");
+        QTest::newRow("name in another case")
+            << QStringList{QStringLiteral("record REGION")} << 0 << QStringLiteral("Record region");
+        QTest::newRow("number as a name")
+            << QStringList{QStringLiteral("2024"), QStringLiteral("--name")} << 0
+            << QStringLiteral("2024");
+        QTest::newRow("a number is a position")
+            << QStringList{QStringLiteral("2024")} << 1
+            << QStringLiteral(
+                   "no preset at position 2024 of MOVIE; positions: 0 to 5 (--name "
+                   "takes \"2024\" as a name)");
+        QTest::newRow("ambiguous name")
+            << QStringList{QStringLiteral("WHOLE")} << 1
+            << QStringLiteral(
+                   "the preset name \"WHOLE\" is ambiguous in MOVIE: \"Whole\" "
+                   "(position 3), \"whole\" (position 5)");
+        QTest::newRow("unknown name")
+            << QStringList{QStringLiteral("Wole")} << 1
+            << QStringLiteral(
+                   "no preset named \"Wole\" in MOVIE; the closest: \"Whole\" "
+                   "(position 3), \"whole\" (position 5)");
+        QTest::newRow("unknown name, nothing close")
+            << QStringList{QStringLiteral("Zebra crossing")} << 1
+            << QStringLiteral("\"presets list movie\" shows the names");
+    }
+
+    void addressing()
+    {
+        QFETCH(QStringList, address);
+        QFETCH(int, status);
+        QFETCH(QString, found);
+        ToolFixture f;
+        for (const QString& name :
+             {QStringLiteral("Whole"), QStringLiteral("2024"), QStringLiteral("whole")}) {
+            f.RunOk({QStringLiteral("presets"), QStringLiteral("save"), name,
+                     QStringLiteral("--mode"), QStringLiteral("movie"),
+                     QStringLiteral("--fullscreen")});
+        }
+        const QByteArray before = FileBytes(f.File());
+        for (const QString& command : {QStringLiteral("show"), QStringLiteral("mark-last"),
+                                       QStringLiteral("update"), QStringLiteral("remove")}) {
+            const QStringList arguments =
+                QStringList{QStringLiteral("--json"), QStringLiteral("presets"), command} +
+                address + QStringList{QStringLiteral("--mode"), QStringLiteral("movie")};
+            const ToolResult result = f.Run(arguments);
+            QVERIFY2(result.status == status, Describe(arguments, result));
+            if (status != 0) {
+                QVERIFY2(result.err.contains(found), qPrintable(result.err));
+                QCOMPARE(FileBytes(f.File()), before);
+                continue;
+            }
+            const QJsonObject json = jsonOf(result);
+            const QString key = command == QLatin1String("show")        ? QStringLiteral("name")
+                                : command == QLatin1String("mark-last") ? QStringLiteral("marked")
+                                : command == QLatin1String("update")    ? QStringLiteral("updated")
+                                                                        : QStringLiteral("removed");
+            QCOMPARE(json.value(key).toString(), found);
+            if (command == QLatin1String("update")) {
+                // The presets were saved from these settings.
+                QCOMPARE(json.value(QStringLiteral("changed")).toBool(), false);
+            }
+            if (found == QLatin1String("Record region")) {
+                break;  // a standard preset, which update and remove refuse
+            }
+        }
+    }
+
+    void renameKeepsThePresetInItsPlace()
+    {
+        ToolFixture f;
+        SeedSettings(f.File(), [](CaptureSettingsController& controller) {
+            controller.GetVideoSettings()->SetUserCaptureSelectedArea(QRect(0, 0, 800, 600));
+        });
+        f.RunOk({QStringLiteral("presets"), QStringLiteral("save"), QStringLiteral("Draft"),
+                 QStringLiteral("--mode"), QStringLiteral("image"), QStringLiteral("--region")});
+        f.RunOk({QStringLiteral("presets"), QStringLiteral("save"), QStringLiteral("After"),
+                 QStringLiteral("--mode"), QStringLiteral("image")});
+        const ToolResult renamed =
+            f.RunOk({QStringLiteral("presets"), QStringLiteral("rename"), QStringLiteral("draft"),
+                     QStringLiteral("Final \u00e9t\u00e9"), QStringLiteral("--mode"),
+                     QStringLiteral("image")});
+        QCOMPARE(renamed.out,
+                 QStringLiteral("renamed IMAGE preset 4, \"Draft\", to \"Final \u00e9t\u00e9\"\n"));
+
+        SeedSettings(f.File(), [](CaptureSettingsController& controller) {
+            const auto presets =
+                controller.GetCapturePresetManager()->GetAllCapturePresets(CaptureMode::IMAGE);
+            QCOMPARE(presets.size(), 6);
+            QCOMPARE(presets[4]->name, QStringLiteral("Final \u00e9t\u00e9"));
+            QCOMPARE(presets[4]->modifiers, CapturePreset::SELECT_REGION);
+            QCOMPARE(presets[4]->settings.area.rect, QRect(0, 0, 800, 600));
+            QCOMPARE(presets[5]->name, QStringLiteral("After"));
+        });
+    }
+
+    void updateTakesTheCurrentSettingsAndKeepsNameAndModifiers()
+    {
+        ToolFixture f;
+        SeedSettings(f.File(), [](CaptureSettingsController& controller) {
+            controller.GetVideoSettings()->SetUserCaptureSelectedArea(QRect(0, 0, 800, 600));
+            controller.GetVideoSettings()->SetFrameRate(24.0);
+        });
+        f.RunOk({QStringLiteral("presets"), QStringLiteral("save"), QStringLiteral("Film"),
+                 QStringLiteral("--mode"), QStringLiteral("movie"), QStringLiteral("--region")});
+        f.RunOk({QStringLiteral("set"), QStringLiteral("frame_rate"), QStringLiteral("50")});
+        const QByteArray before = FileBytes(f.File());
+
+        const ToolResult updated =
+            f.RunOk({QStringLiteral("presets"), QStringLiteral("update"), QStringLiteral("Film"),
+                     QStringLiteral("--mode"), QStringLiteral("movie")});
+        QCOMPARE(updated.out,
+                 QStringLiteral("updated MOVIE preset 3, \"Film\", with the current settings\n"));
+        QVERIFY(FileBytes(f.File()) != before);
+        SeedSettings(f.File(), [](CaptureSettingsController& controller) {
+            const auto presets =
+                controller.GetCapturePresetManager()->GetAllCapturePresets(CaptureMode::MOVIE);
+            QCOMPARE(presets.size(), 4);
+            QCOMPARE(presets[3]->name, QStringLiteral("Film"));
+            QCOMPARE(presets[3]->modifiers, CapturePreset::SELECT_REGION);
+            QCOMPARE(presets[3]->settings.video.frameRate, 50.0);
+            QCOMPARE(presets[3]->settings.mode, CaptureMode::MOVIE);
+        });
+
+        // Once more: nothing to change, nothing written.
+        const QByteArray after = FileBytes(f.File());
+        const ToolResult again =
+            f.RunOk({QStringLiteral("presets"), QStringLiteral("update"), QStringLiteral("3"),
+                     QStringLiteral("--mode"), QStringLiteral("movie")});
+        QVERIFY2(again.out.contains(QStringLiteral("nothing was changed")), qPrintable(again.out));
+        QCOMPARE(FileBytes(f.File()), after);
+
+        // Settings that make no usable preset leave it as it was.
+        SeedSettings(f.File(), [](CaptureSettingsController& controller) {
+            controller.GetVideoSettings()->SetFrameRate(0.0);
+        });
+        const QByteArray unusable = FileBytes(f.File());
+        const ToolResult refused =
+            f.Run({QStringLiteral("presets"), QStringLiteral("update"), QStringLiteral("Film"),
+                   QStringLiteral("--mode"), QStringLiteral("movie")});
+        QCOMPARE(refused.status, 1);
+        QVERIFY2(refused.err.contains(QStringLiteral("no usable MOVIE preset for \"Film\": "
+                                                     "settings.video.frameRate is 0")),
+                 qPrintable(refused.err));
+        QCOMPARE(FileBytes(f.File()), unusable);
+    }
+
     void showPrintsTheSnapshotAndItsValidity()
     {
         ToolFixture f;
@@ -236,10 +394,60 @@ private slots:
             << QStringList{presets, QStringLiteral("remove"), QStringLiteral("4"), mode,
                            QStringLiteral("movie")}
             << 1 << QStringLiteral("position 4");
-        QTest::newRow("position that is no number")
+        QTest::newRow("name no preset has")
             << QStringList{presets, QStringLiteral("mark-last"), QStringLiteral("first"), mode,
                            QStringLiteral("movie")}
-            << 2 << QStringLiteral("\"first\" is not a preset position");
+            << 1 << QStringLiteral("no preset named \"first\" in MOVIE");
+        QTest::newRow("rename a standard preset")
+            << QStringList{presets,
+                           QStringLiteral("rename"),
+                           QStringLiteral("1"),
+                           QStringLiteral("Mine"),
+                           mode,
+                           QStringLiteral("movie")}
+            << 1 << QStringLiteral("standard preset and keeps the name the application gives it");
+        QTest::newRow("rename to a name the list has")
+            << QStringList{presets,
+                           QStringLiteral("rename"),
+                           QStringLiteral("Whole"),
+                           QStringLiteral("Record region"),
+                           mode,
+                           QStringLiteral("movie")}
+            << 1 << QStringLiteral("already has a preset named \"Record region\" (position 2)");
+        QTest::newRow("rename to its own name") << QStringList{presets,
+                                                               QStringLiteral("rename"),
+                                                               QStringLiteral("3"),
+                                                               QStringLiteral("Whole"),
+                                                               mode,
+                                                               QStringLiteral("movie")}
+                                                << 1 << QStringLiteral("already named \"Whole\"");
+        QTest::newRow("rename to a name with an escape")
+            << QStringList{presets,
+                           QStringLiteral("rename"),
+                           QStringLiteral("Whole"),
+                           QStringLiteral("Red\x1b[31m"),
+                           mode,
+                           QStringLiteral("movie")}
+            << 1 << QStringLiteral("control character \\e (U+001B) at position 3");
+        QTest::newRow("rename to an empty name") << QStringList{presets,
+                                                                QStringLiteral("rename"),
+                                                                QStringLiteral("Whole"),
+                                                                QStringLiteral(" "),
+                                                                mode,
+                                                                QStringLiteral("movie")}
+                                                 << 2 << QStringLiteral("not empty");
+        QTest::newRow("rename without a new name")
+            << QStringList{presets, QStringLiteral("rename"), QStringLiteral("Whole"), mode,
+                           QStringLiteral("movie")}
+            << 2 << QStringLiteral("needs a position or name and a new name");
+        QTest::newRow("update a standard preset")
+            << QStringList{presets, QStringLiteral("update"), QStringLiteral("Record region"), mode,
+                           QStringLiteral("movie")}
+            << 1 << QStringLiteral("is a standard preset and keeps the settings");
+        QTest::newRow("update a name only the other list has")
+            << QStringList{presets, QStringLiteral("update"), QStringLiteral("Whole"), mode,
+                           QStringLiteral("image")}
+            << 1 << QStringLiteral("no preset named \"Whole\" in IMAGE");
         QTest::newRow("negative position")
             << QStringList{presets, QStringLiteral("show"), QStringLiteral("-1"), mode,
                            QStringLiteral("movie")}

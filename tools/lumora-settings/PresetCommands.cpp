@@ -1,4 +1,8 @@
-// presets list, presets show, presets save, presets mark-last, presets remove
+// presets list, presets show, presets save, presets rename, presets update,
+// presets mark-last, presets remove
+//
+// A preset is addressed by its position in the list of its mode or by its
+// name (PresetAt); --name takes a number as a name.
 
 #include "Command.h"
 #include "Context.h"
@@ -28,6 +32,11 @@ void requireArguments(const QString& command, const QStringList& arguments, int 
         throw UsageError(QStringLiteral("%1 takes %2, got also %3")
                              .arg(command, what, Quoted(arguments.at(count))));
     }
+}
+
+bool asName(const QCommandLineParser& parser)
+{
+    return parser.isSet(QStringLiteral("name"));
 }
 
 /// The preset named \a name in the list, if there is one.
@@ -83,9 +92,10 @@ int list(Context& context, const QCommandLineParser&, const QStringList& argumen
 
 int show(Context& context, const QCommandLineParser& parser, const QStringList& arguments)
 {
-    requireArguments(QStringLiteral("presets show"), arguments, 1, QStringLiteral("a position"));
+    requireArguments(QStringLiteral("presets show"), arguments, 1,
+                     QStringLiteral("a position or name"));
     const CaptureMode mode = RequiredMode(parser, QStringLiteral("presets show"));
-    const PresetEntry entry = PresetAt(context, mode, arguments.first());
+    const PresetEntry entry = PresetAt(context, mode, arguments.first(), asName(parser));
     const CapturePreset& preset = *entry.preset;
 
     if (context.Json()) {
@@ -174,9 +184,9 @@ int save(Context& context, const QCommandLineParser& parser, const QStringList& 
 /// The entry at the position, refused when the preset there has another
 /// mode than its list (the manager would then act on the other list).
 PresetEntry presetOfItsList(Context& context, CaptureMode mode, const QString& position,
-                            const QString& command)
+                            bool byName, const QString& command)
 {
-    const PresetEntry entry = PresetAt(context, mode, position);
+    const PresetEntry entry = PresetAt(context, mode, position, byName);
     if (entry.preset->settings.mode != mode) {
         throw OperationError(
             QStringLiteral("%1: preset %2 of %3, %4, holds capture mode %5, not %3; the list "
@@ -189,12 +199,146 @@ PresetEntry presetOfItsList(Context& context, CaptureMode mode, const QString& p
     return entry;
 }
 
+/// OperationError for a standard preset, saying what it cannot (\a cannot)
+/// and where the user presets start.
+void refuseStandard(Context& context, const PresetEntry& entry, const QString& cannot)
+{
+    if (!entry.standard) {
+        return;
+    }
+    int firstUser = 0;
+    for (const PresetEntry& other : PresetEntries(context.Presets(), entry.mode)) {
+        if (other.standard) {
+            firstUser = other.position + 1;
+        }
+    }
+    throw OperationError(QStringLiteral("preset %1 of %2, %3, is a standard preset and %4; user "
+                                        "presets start at position %5")
+                             .arg(entry.position)
+                             .arg(ModeText(entry.mode), Quoted(entry.preset->name), cannot)
+                             .arg(firstUser));
+}
+
+/// Reads the list of \a mode back after a commit: OperationError unless a
+/// user preset there equals \a expected (name, modifiers and settings).
+void requireStored(Context& context, CaptureMode mode, const CapturePreset& expected,
+                   const QString& command)
+{
+    for (const PresetEntry& entry : PresetEntries(context.Presets(), mode)) {
+        if (!entry.standard && *entry.preset == expected) {
+            return;
+        }
+    }
+    throw OperationError(
+        QStringLiteral("%1: the settings file %2 does not hold the %3 preset %4 "
+                       "after the save")
+            .arg(command, Quoted(context.FilePath()), ModeText(mode), Quoted(expected.name)));
+}
+
+int rename(Context& context, const QCommandLineParser& parser, const QStringList& arguments)
+{
+    const QString command = QStringLiteral("presets rename");
+    requireArguments(command, arguments, 2, QStringLiteral("a position or name and a new name"));
+    const QString newName = arguments.at(1);
+    if (newName.trimmed().isEmpty()) {
+        throw UsageError(QStringLiteral("presets rename needs a new name that is not empty"));
+    }
+    const QString nameProblem = NameProblem(newName);
+    if (!nameProblem.isEmpty()) {
+        throw OperationError(QStringLiteral("presets rename refused: ") + nameProblem);
+    }
+    const CaptureMode mode = RequiredMode(parser, command);
+    const PresetEntry entry =
+        presetOfItsList(context, mode, arguments.first(), asName(parser), command);
+    // The application names its standard presets in the user's language,
+    // anew at every start: a name given here would not stay.
+    refuseStandard(context, entry,
+                   QStringLiteral("keeps the name the application gives it in the user's "
+                                  "language"));
+    const QString oldName = entry.preset->name;
+    if (oldName == newName) {
+        throw OperationError(QStringLiteral("preset %1 of %2 is already named %3; nothing was "
+                                            "changed")
+                                 .arg(entry.position)
+                                 .arg(ModeText(mode), Quoted(newName)));
+    }
+    if (const PresetEntry* existing = findByName(PresetEntries(context.Presets(), mode), newName)) {
+        throw OperationError(QStringLiteral("%1 already has a preset named %2 (position %3); "
+                                            "choose another name")
+                                 .arg(ModeText(mode), Quoted(newName))
+                                 .arg(existing->position));
+    }
+    // The manager's own object takes the name; the manager stores it as it
+    // ends, merged with what the file holds then, as a rename of that entry.
+    entry.preset->name = newName;
+    const CapturePreset expected = *entry.preset;
+    context.Commit();
+    requireStored(context, mode, expected, command);
+
+    if (context.Json()) {
+        PrintJson(context.Out(), QJsonObject{{QStringLiteral("renamed"), oldName},
+                                             {QStringLiteral("as"), newName},
+                                             {QStringLiteral("mode"), ModeText(mode)},
+                                             {QStringLiteral("position"), entry.position}});
+    } else {
+        context.Out() << "renamed " << ModeText(mode) << " preset " << entry.position << ", "
+                      << Quoted(oldName) << ", to " << Quoted(newName) << '\n';
+    }
+    return ExitSuccess;
+}
+
+int update(Context& context, const QCommandLineParser& parser, const QStringList& arguments)
+{
+    const QString command = QStringLiteral("presets update");
+    requireArguments(command, arguments, 1, QStringLiteral("a position or name"));
+    const CaptureMode mode = RequiredMode(parser, command);
+    const PresetEntry entry =
+        presetOfItsList(context, mode, arguments.first(), asName(parser), command);
+    refuseStandard(context, entry,
+                   QStringLiteral("keeps the settings the application gives it (\"presets "
+                                  "mark-last\" sets the \"repeat last\" one)"));
+
+    CapturePreset updated = *entry.preset;
+    updated.settings = context.Controller().CreateCaptureSettings();
+    updated.settings.mode = mode;
+    const QStringList problems = PresetProblems(updated);
+    if (!problems.isEmpty()) {
+        throw OperationError(
+            QStringLiteral("the current settings make no usable %1 preset for "
+                           "%2: %3; nothing was changed")
+                .arg(ModeText(mode), Quoted(updated.name), problems.join(QStringLiteral("; "))));
+    }
+    const bool changed = !(updated == *entry.preset);
+    if (changed) {
+        // As a rename: the shared object changes, the manager stores it.
+        entry.preset->settings = updated.settings;
+        context.Commit();
+        requireStored(context, mode, updated, command);
+    }
+
+    if (context.Json()) {
+        PrintJson(context.Out(), QJsonObject{{QStringLiteral("updated"), updated.name},
+                                             {QStringLiteral("mode"), ModeText(mode)},
+                                             {QStringLiteral("position"), entry.position},
+                                             {QStringLiteral("changed"), changed}});
+    } else if (changed) {
+        context.Out() << "updated " << ModeText(mode) << " preset " << entry.position << ", "
+                      << Quoted(updated.name) << ", with the current settings\n";
+    } else {
+        context.Out() << ModeText(mode) << " preset " << entry.position << ", "
+                      << Quoted(updated.name)
+                      << ", already holds the current settings; nothing was changed\n";
+    }
+    return ExitSuccess;
+}
+
 int markLast(Context& context, const QCommandLineParser& parser, const QStringList& arguments)
 {
     const QString command = QStringLiteral("presets mark-last");
-    requireArguments(command, arguments, 1, QStringLiteral("a position"));
+    requireArguments(command, arguments, 1, QStringLiteral("a position or name"));
     const CaptureMode mode = RequiredMode(parser, command);
-    const PresetEntry entry = presetOfItsList(context, mode, arguments.first(), command);
+    const PresetEntry entry =
+        presetOfItsList(context, mode, arguments.first(), asName(parser), command);
     const QStringList problems = PresetProblems(*entry.preset);
     if (!problems.isEmpty()) {
         throw OperationError(QStringLiteral("preset %1 of %2, %3, is not usable: %4")
@@ -219,23 +363,11 @@ int markLast(Context& context, const QCommandLineParser& parser, const QStringLi
 int remove(Context& context, const QCommandLineParser& parser, const QStringList& arguments)
 {
     const QString command = QStringLiteral("presets remove");
-    requireArguments(command, arguments, 1, QStringLiteral("a position"));
+    requireArguments(command, arguments, 1, QStringLiteral("a position or name"));
     const CaptureMode mode = RequiredMode(parser, command);
-    const PresetEntry entry = PresetAt(context, mode, arguments.first());
-    if (entry.standard) {
-        int firstUser = 0;
-        for (const PresetEntry& other : PresetEntries(context.Presets(), mode)) {
-            if (other.standard) {
-                firstUser = other.position + 1;
-            }
-        }
-        throw OperationError(QStringLiteral("preset %1 of %2, %3, is a standard preset and "
-                                            "cannot be removed; user presets start at position %4")
-                                 .arg(entry.position)
-                                 .arg(ModeText(mode), Quoted(entry.preset->name))
-                                 .arg(firstUser));
-    }
-    presetOfItsList(context, mode, arguments.first(), command);
+    const PresetEntry entry = PresetAt(context, mode, arguments.first(), asName(parser));
+    refuseStandard(context, entry, QStringLiteral("cannot be removed"));
+    presetOfItsList(context, mode, arguments.first(), asName(parser), command);
     const int before = context.Presets().GetAllCapturePresets(mode).size();
     context.Presets().RemoveCapturePreset(entry.preset);
     if (context.Presets().GetAllCapturePresets(mode).size() != before - 1) {
@@ -255,12 +387,16 @@ int remove(Context& context, const QCommandLineParser& parser, const QStringList
     return ExitSuccess;
 }
 
+const QString presetArgumentHelp = QStringLiteral(
+    "The preset: its position, as \"presets list\" shows it (from 0), or its name (exact, "
+    "else in any case), as in 3 or \"Whole screen\". With --name, a number is a name too: "
+    "\"presets show 2024 --name --mode image\".");
+
 void positionAndMode(QCommandLineParser& parser)
 {
-    parser.addPositionalArgument(QStringLiteral("N"),
-                                 QStringLiteral("The preset's position, as \"presets list\" "
-                                                "shows it (from 0)."));
+    parser.addPositionalArgument(QStringLiteral("N|NAME"), presetArgumentHelp);
     parser.addOption(ModeOption());
+    parser.addOption(NameOption());
 }
 
 const CommandRegistrar listRegistrar({
@@ -278,7 +414,7 @@ const CommandRegistrar listRegistrar({
 
 const CommandRegistrar showRegistrar({
     QStringLiteral("presets show"),
-    QStringLiteral("N --mode movie|image"),
+    QStringLiteral("N|NAME --mode movie|image [--name]"),
     QStringLiteral("Show one preset whole: name, modifiers, validity and every capture setting."),
     positionAndMode,
     show,
@@ -302,18 +438,43 @@ const CommandRegistrar saveRegistrar({
     save,
 });
 
+const CommandRegistrar renameRegistrar({
+    QStringLiteral("presets rename"),
+    QStringLiteral("N|NAME NEW-NAME --mode movie|image [--name]"),
+    QStringLiteral("Rename a user preset; standard presets and a name the list has are "
+                   "refused."),
+    [](QCommandLineParser& parser) {
+        parser.addPositionalArgument(QStringLiteral("N|NAME"), presetArgumentHelp);
+        parser.addPositionalArgument(QStringLiteral("NEW-NAME"),
+                                     QStringLiteral("The new name, unique in its list, as in "
+                                                    "presets rename 3 'Left half' --mode movie."));
+        parser.addOption(ModeOption());
+        parser.addOption(NameOption());
+    },
+    rename,
+});
+
+const CommandRegistrar updateRegistrar({
+    QStringLiteral("presets update"),
+    QStringLiteral("N|NAME --mode movie|image [--name]"),
+    QStringLiteral("Replace a user preset's settings with the current ones (as \"presets save\" "
+                   "takes them); its name and modifiers stay."),
+    positionAndMode,
+    update,
+});
+
 const CommandRegistrar markLastRegistrar({
     QStringLiteral("presets mark-last"),
-    QStringLiteral("N --mode movie|image"),
-    QStringLiteral("Make the \"repeat last\" preset of the mode a copy of preset N."),
+    QStringLiteral("N|NAME --mode movie|image [--name]"),
+    QStringLiteral("Make the \"repeat last\" preset of the mode a copy of the preset."),
     positionAndMode,
     markLast,
 });
 
 const CommandRegistrar removeRegistrar({
     QStringLiteral("presets remove"),
-    QStringLiteral("N --mode movie|image"),
-    QStringLiteral("Remove user preset N; standard presets are refused."),
+    QStringLiteral("N|NAME --mode movie|image [--name]"),
+    QStringLiteral("Remove a user preset; standard presets are refused."),
     positionAndMode,
     remove,
 });

@@ -10,6 +10,8 @@
 #include <QCoreApplication>
 #include <QJsonArray>
 
+#include <algorithm>
+
 namespace LumoraSettings {
 
 using namespace Tavrel::Lumora;
@@ -77,21 +79,113 @@ CaptureMode RequiredMode(const QCommandLineParser& parser, const QString& comman
     return ParseMode(parser.value(QStringLiteral("mode")));
 }
 
-PresetEntry PresetAt(Context& context, CaptureMode mode, const QString& text)
+QCommandLineOption NameOption()
 {
-    bool isNumber = false;
-    const int position = text.toInt(&isNumber);
-    if (!isNumber || position < 0) {
-        throw UsageError(QStringLiteral("%1 is not a preset position; a position is a whole "
-                                        "number from 0, as \"presets list\" shows it")
-                             .arg(Quoted(text)));
+    return QCommandLineOption(QStringLiteral("name"),
+                              QStringLiteral("Take the preset argument as a name, also where it "
+                                             "is a number (a preset named \"2024\")."));
+}
+
+namespace {
+
+/// How many single-character edits turn \a a into \a b, ignoring case.
+int editDistance(const QString& a, const QString& b)
+{
+    const QString x = a.toCaseFolded();
+    const QString y = b.toCaseFolded();
+    QVector<int> row(y.size() + 1);
+    for (int j = 0; j <= y.size(); ++j) {
+        row[j] = j;
     }
+    for (int i = 1; i <= x.size(); ++i) {
+        int diagonal = row[0];
+        row[0] = i;
+        for (int j = 1; j <= y.size(); ++j) {
+            const int above = row[j];
+            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (x[i - 1] != y[j - 1])});
+            diagonal = above;
+        }
+    }
+    return row[y.size()];
+}
+
+QString entryList(const QVector<PresetEntry>& entries)
+{
+    QStringList names;
+    for (const PresetEntry& entry : entries) {
+        names << QStringLiteral("%1 (position %2)")
+                     .arg(Quoted(entry.preset->name))
+                     .arg(entry.position);
+    }
+    return names.join(QStringLiteral(", "));
+}
+
+PresetEntry presetNamed(const QVector<PresetEntry>& entries, CaptureMode mode, const QString& name)
+{
+    QVector<PresetEntry> matches;
+    for (const PresetEntry& entry : entries) {
+        if (entry.preset->name == name) {
+            matches << entry;
+        }
+    }
+    if (matches.isEmpty()) {
+        for (const PresetEntry& entry : entries) {
+            if (entry.preset->name.compare(name, Qt::CaseInsensitive) == 0) {
+                matches << entry;
+            }
+        }
+    }
+    if (matches.size() == 1) {
+        return matches.first();
+    }
+    if (matches.size() > 1) {
+        throw OperationError(
+            QStringLiteral("the preset name %1 is ambiguous in %2: %3; give the position")
+                .arg(Quoted(name), ModeText(mode), entryList(matches)));
+    }
+    // The closest names: those a few edits away, or else containing the text.
+    QVector<QPair<int, PresetEntry>> scored;
+    for (const PresetEntry& entry : entries) {
+        const int distance = editDistance(name, entry.preset->name);
+        const bool contains = entry.preset->name.contains(name, Qt::CaseInsensitive);
+        if (distance <= std::max(2, name.size() / 3) || contains) {
+            scored.append({contains ? 0 : distance, entry});
+        }
+    }
+    std::stable_sort(scored.begin(), scored.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    QVector<PresetEntry> closest;
+    for (int i = 0; i < scored.size() && i < 5; ++i) {
+        closest << scored[i].second;
+    }
+    throw OperationError(QStringLiteral("no preset named %1 in %2; %3")
+                             .arg(Quoted(name), ModeText(mode),
+                                  closest.isEmpty()
+                                      ? QStringLiteral("\"presets list %1\" shows the names")
+                                            .arg(ModeText(mode).toLower())
+                                      : QStringLiteral("the closest: ") + entryList(closest)));
+}
+
+}  // namespace
+
+PresetEntry PresetAt(Context& context, CaptureMode mode, const QString& text, bool asName)
+{
     const QVector<PresetEntry> entries = PresetEntries(context.Presets(), mode);
-    if (position >= entries.size()) {
-        throw OperationError(QStringLiteral("no preset at position %1 of %2; positions: 0 to %3")
-                                 .arg(position)
-                                 .arg(ModeText(mode))
-                                 .arg(entries.size() - 1));
+    bool isNumber = !text.isEmpty() && !asName;
+    for (const QChar c : text) {
+        isNumber = isNumber && c >= QLatin1Char('0') && c <= QLatin1Char('9');
+    }
+    if (!isNumber) {
+        return presetNamed(entries, mode, text);
+    }
+    bool converted = false;
+    const int position = text.toInt(&converted);
+    if (!converted || position >= entries.size()) {
+        throw OperationError(QStringLiteral("no preset at position %1 of %2; positions: 0 to "
+                                            "%3 (--name takes %4 as a name)")
+                                 .arg(text, ModeText(mode))
+                                 .arg(entries.size() - 1)
+                                 .arg(Quoted(text)));
     }
     return entries[position];
 }

@@ -52,10 +52,18 @@ QCommandLineOption ModeOption();
 /// The value of --mode, which \a command requires.
 Tavrel::Lumora::CaptureMode RequiredMode(const QCommandLineParser& parser, const QString& command);
 
-/// The preset at the position \a text names. UsageError for a text that is
-/// no position, OperationError (listing the positions there are) for one
-/// the list does not have.
-PresetEntry PresetAt(Context& context, Tavrel::Lumora::CaptureMode mode, const QString& text);
+/// --name: the preset argument is a name, also where it is a number.
+QCommandLineOption NameOption();
+
+/// The preset \a text addresses in the list of \a mode: a whole number is
+/// a position (as "presets list" shows it), anything else a name, as is
+/// every text when \a asName is set. A name matches exactly first, then
+/// regardless of case. OperationError for a position the list does not
+/// have (listing the positions there are), for a name no preset has
+/// (listing the closest names) and for one several presets match (listing
+/// them with their positions).
+PresetEntry PresetAt(Context& context, Tavrel::Lumora::CaptureMode mode, const QString& text,
+                     bool asName = false);
 
 /// "standard" or "user".
 QString KindText(const PresetEntry& entry);

@@ -264,6 +264,9 @@ struct Step
     int index = 0;  ///< in the document
     CapturePreset preset;
     QString originalName;
+    /// Skip: the list (or an earlier preset of this import) holds a preset
+    /// of the same name and the same contents, whatever --on-conflict says.
+    bool identical = false;
     /// Replace: the step of this import that it replaces, or the position of
     /// the user preset of the list that takes the new contents.
     int targetStep = -1;
@@ -290,6 +293,7 @@ struct Listed
 {
     QString name;
     bool standard = false;
+    CapturePreset preset;
 };
 using Lists = QMap<CaptureMode, QVector<Listed>>;
 
@@ -324,6 +328,19 @@ Plan MakePlan(const QVector<CapturePreset>& presets, OnConflict conflicts, const
         step.originalName = presets[i].name;
         const CaptureMode mode = step.preset.settings.mode;
         const QString name = step.preset.name;
+        // A preset already there as it is: importing it again changes
+        // nothing, so a repeated import leaves the file as it is.
+        bool identical = planned[mode].contains(name) &&
+                         plan.steps[planned[mode].value(name)].preset == step.preset;
+        for (const Listed& other : lists.value(mode)) {
+            identical = identical || other.preset == step.preset;
+        }
+        if (identical) {
+            step.action = Step::Skip;
+            step.identical = true;
+            plan.steps << step;
+            continue;
+        }
         if (!nameTaken(mode, name)) {
             planned[mode].insert(name, plan.steps.size());
             plan.steps << step;
@@ -415,7 +432,8 @@ Tavrel::App::ISettingsUpdating::Update ImportUpdate(
                 now[mode].presets.isEmpty() ? converter(started.value(mode)) : now[mode].presets;
             for (int position = 0; position < lists[mode].size(); ++position) {
                 const CapturePreset& preset = *lists[mode][position];
-                listed[mode] << Listed{preset.name, IsStandardPosition(mode, position, preset)};
+                listed[mode] << Listed{preset.name, IsStandardPosition(mode, position, preset),
+                                       preset};
             }
         }
         const Plan plan = MakePlan(presets, conflicts, listed);
@@ -531,7 +549,7 @@ int importPresets(Context& context, const QCommandLineParser& parser, const QStr
     for (CaptureMode mode : {CaptureMode::MOVIE, CaptureMode::IMAGE}) {
         current[mode] = PresetEntries(manager, mode);
         for (const PresetEntry& entry : current[mode]) {
-            listed[mode] << Listed{entry.preset->name, entry.standard};
+            listed[mode] << Listed{entry.preset->name, entry.standard, *entry.preset};
         }
     }
     QVector<Step> steps;
@@ -622,6 +640,11 @@ int importPresets(Context& context, const QCommandLineParser& parser, const QStr
             if (step.targetPosition >= 0) {
                 action.insert(QStringLiteral("position"), step.targetPosition);
             }
+            if (step.action == Step::Skip) {
+                action.insert(QStringLiteral("reason"), step.identical
+                                                            ? QStringLiteral("identical")
+                                                            : QStringLiteral("name taken"));
+            }
             actions.append(action);
         }
         QJsonObject report{{QStringLiteral("file"), source},
@@ -636,8 +659,10 @@ int importPresets(Context& context, const QCommandLineParser& parser, const QStr
     }
     QVector<QStringList> rows;
     QMap<Step::Action, int> counts;
+    int identical = 0;
     for (const Step& step : steps) {
         ++counts[step.action];
+        identical += step.identical;
         QString detail;
         if (step.action == Step::Rename) {
             detail = QStringLiteral("as ") + Quoted(step.preset.name);
@@ -646,7 +671,8 @@ int importPresets(Context& context, const QCommandLineParser& parser, const QStr
                          ? QStringLiteral("position %1").arg(step.targetPosition)
                          : QStringLiteral("an earlier preset of this import");
         } else if (step.action == Step::Skip) {
-            detail = QStringLiteral("the name is taken");
+            detail = step.identical ? QStringLiteral("skipped: identical")
+                                    : QStringLiteral("the name is taken");
         }
         rows << QStringList{actionText(step.action), ModeText(step.preset.settings.mode),
                             step.originalName, detail};
@@ -661,6 +687,7 @@ int importPresets(Context& context, const QCommandLineParser& parser, const QStr
                   << counts.value(Step::Add) << " added, " << counts.value(Step::Rename)
                   << " renamed, " << counts.value(Step::Replace) << " replaced, "
                   << counts.value(Step::Skip) << " skipped"
+                  << (identical > 0 ? QStringLiteral(" (%1 identical)").arg(identical) : QString())
                   << (dryRun ? "; nothing was changed" : "") << '\n';
     return ExitSuccess;
 }
@@ -703,7 +730,9 @@ const CommandRegistrar importRegistrar({
             QStringLiteral("on-conflict"),
             QStringLiteral("What to do with a preset whose name its list already has: rename "
                            "it (\"Name (2)\"), skip it, or replace the user preset of that name "
-                           "(default: rename)."),
+                           "(default: rename). A preset identical to one there (same name, "
+                           "same contents) is always skipped, so a repeated import changes "
+                           "nothing."),
             QStringLiteral("rename|skip|replace"), QStringLiteral("rename")));
     },
     importPresets,
