@@ -468,7 +468,8 @@ QString FindBackup(const QString& filePath, const QString& name)
     for (const QString& path : all) {
         names << QFileInfo(path).fileName();
     }
-    throw UsageError(
+    // A backup that is not there is a missing thing, not a usage error.
+    throw OperationError(
         QStringLiteral("no backup %1 of %2; backups: %3")
             .arg(Quoted(name), Quoted(filePath),
                  names.isEmpty() ? QStringLiteral("none") : names.join(QStringLiteral(", "))));
