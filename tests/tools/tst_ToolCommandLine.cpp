@@ -251,21 +251,25 @@ private slots:
     void quietPrintsNothingOnSuccess_data()
     {
         QTest::addColumn<QStringList>("arguments");
-        QTest::newRow("-q set") << QStringList{"-q", "set", "frame_rate", "25"};
+        QTest::newRow("-q set") << QStringList{"-q", "set", "frame_rate", "24"};
         QTest::newRow("--quiet after the command")
-            << QStringList{"set", "frame_rate", "25", "--quiet"};
+            << QStringList{"set", "frame_rate", "24", "--quiet"};
         QTest::newRow("--quiet --json")
-            << QStringList{"--quiet", "--json", "set", "frame_rate", "25"};
+            << QStringList{"--quiet", "--json", "set", "frame_rate", "24"};
+        QTest::newRow("reset of a store, backed up") << QStringList{"--quiet", "reset", "video"};
     }
 
     void quietPrintsNothingOnSuccess()
     {
         QFETCH(QStringList, arguments);
         ToolFixture tool;
+        tool.RunOk({"set", "frame_rate", "25"});
+        const QByteArray before = FileBytes(tool.File());
         const ToolResult result = tool.RunOk(arguments);
         QCOMPARE(result.out, QString());
         QCOMPARE(result.err, QString());
-        QCOMPARE(tool.RunOk({"get", "frame_rate"}).out, QStringLiteral("25\n"));
+        // The command did its work.
+        QVERIFY(FileBytes(tool.File()) != before);
     }
 
     void quietStillReportsErrors()

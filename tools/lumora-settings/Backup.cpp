@@ -450,8 +450,10 @@ QString MakeBackup(Context& context, const QString& keep)
         kept << QFileInfo(keep).absoluteFilePath();
     }
     rotate(filePath, kept);
-    context.Err() << "lumora-settings: backed up " << filePath << " to " << target << '\n';
-    context.Err().flush();
+    if (!context.Quiet()) {
+        context.Err() << "lumora-settings: backed up " << filePath << " to " << target << '\n';
+        context.Err().flush();
+    }
     return target;
 }
 

@@ -514,12 +514,13 @@ int run(const QStringList& arguments, QTextStream& out, QTextStream& err)
     const QString filePath = chosenFilePath(parser);
     // Before any command reads the file, makes a backup beside it or saves.
     RefuseUnusablePath(filePath);
-    // With --quiet what a command prints on success goes nowhere; errors are
-    // thrown and reach stderr.
+    // With --quiet what a command prints on success goes nowhere, and so do
+    // its notes on stderr; errors are thrown and reach stderr.
     QString discarded;
     QTextStream quiet(&discarded);
     const bool isQuiet = parser.isSet(QStringLiteral("quiet"));
     Context context(filePath, parser.isSet(QStringLiteral("json")), isQuiet ? quiet : out, err);
+    context.SetQuiet(isQuiet);
     const int status = command->run(context, parser, positional);
     return status;
 }
