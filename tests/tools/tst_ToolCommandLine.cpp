@@ -114,7 +114,7 @@ private slots:
             << QStringLiteral("did you mean \"--fix\"?");
         QTest::newRow("missing argument")
             << QStringList{QStringLiteral("backups"), QStringLiteral("restore")}
-            << QStringLiteral("one backup name");
+            << QStringLiteral("(see \"lumora-settings help backups restore\")");
     }
 
     void usageErrors()
@@ -403,6 +403,8 @@ private slots:
         QVERIFY2(result.status == status, Describe(arguments, result));
         QVERIFY(result.out.isEmpty());
         QCOMPARE(result.err.count(QLatin1Char('\n')), 1);
+        // A usage error says where the help is.
+        QCOMPARE(result.err.contains(QStringLiteral("(see \"lumora-settings help")), status == 2);
         QCOMPARE(FileBytes(tool.File()), before);
     }
 };

@@ -368,11 +368,16 @@ QStringList knownOptions(const QCommandLineParser& parser)
 }
 
 /// One line: what is wrong, and where the command's help is.
-UsageError usageError(const QString& problem, const Command* command)
+UsageError usageError(const QString& problem, const QString& topic)
 {
     return UsageError(
         QStringLiteral("%1 (see \"%2 help%3\")")
-            .arg(problem, toolName, command ? QLatin1Char(' ') + command->name : QString()));
+            .arg(problem, toolName, topic.isEmpty() ? QString() : QLatin1Char(' ') + topic));
+}
+
+UsageError usageError(const QString& problem, const Command* command)
+{
+    return usageError(problem, command ? command->name : QString());
 }
 
 QString parseProblem(const QCommandLineParser& parser)
@@ -425,13 +430,15 @@ int help(const QStringList& topic, QTextStream& out)
         return ExitSuccess;
     }
     if (topic.size() == 1 || CommandRegistry::InGroup(topic.first()).isEmpty()) {
-        throw UsageError(QStringLiteral("no help for %1%2")
-                             .arg(Quoted(topic.join(QLatin1Char(' '))),
-                                  DidYouMean(topic.first(), firstWords())));
+        throw usageError(
+            QStringLiteral("no help for %1%2")
+                .arg(Quoted(topic.join(QLatin1Char(' '))), DidYouMean(topic.first(), firstWords())),
+            QString());
     }
-    throw UsageError(QStringLiteral("no help for %1%2")
+    throw usageError(QStringLiteral("no help for %1%2")
                          .arg(Quoted(topic.join(QLatin1Char(' '))),
-                              groupSuggestion(topic, CommandRegistry::InGroup(topic.first()))));
+                              groupSuggestion(topic, CommandRegistry::InGroup(topic.first()))),
+                     topic.first());
 }
 
 const CommandRegistrar helpCommand({
@@ -495,7 +502,8 @@ int run(const QStringList& arguments, QTextStream& out, QTextStream& err)
             throw UsageError(QStringLiteral("no command given (see \"%1 help\" for the commands)")
                                  .arg(toolName));
         }
-        throw usageError(unknownCommandMessage(words), nullptr);
+        const bool inGroup = !CommandRegistry::InGroup(words.first()).isEmpty();
+        throw usageError(unknownCommandMessage(words), inGroup ? words.first() : QString());
     }
     if (parser.isSet(QStringLiteral("help"))) {
         printCommandHelp(out, *command, parser);
@@ -521,8 +529,12 @@ int run(const QStringList& arguments, QTextStream& out, QTextStream& err)
     const bool isQuiet = parser.isSet(QStringLiteral("quiet"));
     Context context(filePath, parser.isSet(QStringLiteral("json")), isQuiet ? quiet : out, err);
     context.SetQuiet(isQuiet);
-    const int status = command->run(context, parser, positional);
-    return status;
+    try {
+        return command->run(context, parser, positional);
+    } catch (const UsageError& error) {
+        // Said by the command about its arguments: where its help is.
+        throw usageError(error.Message(), command);
+    }
 }
 
 }  // namespace
