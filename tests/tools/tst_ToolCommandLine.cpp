@@ -321,6 +321,14 @@ private slots:
         QCOMPARE(FileBytes(lenient.File()), FileBytes(exact.File()));
     }
 
+    void describeNamesTheLenientForms()
+    {
+        ToolFixture tool;
+        QVERIFY(tool.RunOk({"describe", "show_cursor"}).out.contains("also 1/0, yes/no, on/off"));
+        QVERIFY(tool.RunOk({"describe", "video_codec_id"}).out.contains("names in any case"));
+        QVERIFY(!QFile::exists(tool.File()));
+    }
+
     void helpIsWrappedToTheWidth_data()
     {
         QTest::addColumn<QStringList>("arguments");

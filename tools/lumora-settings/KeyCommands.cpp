@@ -68,6 +68,20 @@ QStringList StoreNames()
     return names;
 }
 
+/// What the key accepts, with the other ways a person may type it.
+QString TypedAcceptedText(const SettingDeclaration& declaration)
+{
+    switch (declaration.GetType()) {
+        case SettingDeclaration::Type::BOOL:
+            return declaration.AcceptedText() +
+                   QStringLiteral(" (also 1/0, yes/no, on/off, in any case)");
+        case SettingDeclaration::Type::ENUMERATION:
+            return declaration.AcceptedText() + QStringLiteral(" (names in any case)");
+        default:
+            return declaration.AcceptedText();
+    }
+}
+
 bool DiffersFromDefault(State state)
 {
     return state != State::ABSENT && state != State::DEFAULT;
@@ -187,7 +201,7 @@ int Describe(Context& context, const QCommandLineParser&, const QStringList& arg
         {QStringLiteral("default"), SettingValueToText(declaration, declaration.Default())},
         {QStringLiteral("stored"), storedText},
         {QStringLiteral("value"), SettingValueToText(declaration, value)},
-        {QStringLiteral("accepted"), declaration.AcceptedText()},
+        {QStringLiteral("accepted"), TypedAcceptedText(declaration)},
         {QStringLiteral("meaning"), declaration.Meaning()},
     };
     if (declaration.IsCarriedOver()) {
