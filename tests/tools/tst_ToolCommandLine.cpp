@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -363,6 +365,33 @@ private slots:
         }
         // The room is used: wider lines when there is room for them.
         QVERIFY2(widest > width - 20, qPrintable(result.out));
+    }
+
+    // On a terminal, without COLUMNS, the help takes the terminal's width.
+    void helpIsWrappedToTheTerminal()
+    {
+        const QString script = QStandardPaths::findExecutable(QStringLiteral("script"));
+        if (script.isEmpty()) {
+            QSKIP("needs script(1) for a terminal");
+        }
+        QProcessEnvironment environment = ToolEnvironment(configHome());
+        environment.remove(QStringLiteral("COLUMNS"));
+        QProcess process;
+        process.setProcessEnvironment(environment);
+        process.start(script, {"-qec",
+                               QStringLiteral("stty cols 50; exec '%1' --help")
+                                   .arg(QStringLiteral(LUMORA_SETTINGS_PATH)),
+                               "/dev/null"});
+        QVERIFY(process.waitForFinished(60000));
+        QCOMPARE(process.exitCode(), 0);
+        const QString out = QString::fromUtf8(process.readAllStandardOutput()).remove('\r');
+        QVERIFY2(out.contains(QStringLiteral("Usage: lumora-settings")), qPrintable(out));
+        int widest = 0;
+        for (const QString& line : out.split('\n')) {
+            widest = std::max(widest, int(line.size()));
+            QVERIFY2(line.size() <= 50 || !line.trimmed().contains(' '), qPrintable(line));
+        }
+        QVERIFY2(widest > 40, qPrintable(out));
     }
 
     // 1 for a missing or refused thing, whichever command meets it; 2 only
