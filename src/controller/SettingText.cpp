@@ -84,14 +84,22 @@ std::optional<QColor> ColorFromText(const QString& text)
 QVariant ValueFromText(const SettingDeclaration& declaration, const QString& text)
 {
     switch (declaration.GetType()) {
-        case Type::BOOL:
-            if (text.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0) {
-                return true;
+        case Type::BOOL: {
+            // The words people use for a switch, in any case.
+            static const char* const yes[] = {"true", "1", "yes", "on"};
+            static const char* const no[] = {"false", "0", "no", "off"};
+            for (const char* word : yes) {
+                if (text.compare(QLatin1String(word), Qt::CaseInsensitive) == 0) {
+                    return true;
+                }
             }
-            if (text.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0) {
-                return false;
+            for (const char* word : no) {
+                if (text.compare(QLatin1String(word), Qt::CaseInsensitive) == 0) {
+                    return false;
+                }
             }
             return QVariant();
+        }
         case Type::INT: {
             const std::optional<int> number = IntFromText(text);
             return number ? QVariant(*number) : QVariant();
@@ -101,6 +109,21 @@ QVariant ValueFromText(const SettingDeclaration& declaration, const QString& tex
                 if (!enumerator.name.isEmpty() && enumerator.name == text) {
                     return enumerator.number;
                 }
+            }
+            // A name typed in another case ("h264") means the same
+            // enumerator, as long as only one name matches that way.
+            std::optional<int> folded;
+            for (const SettingDeclaration::Enumerator& enumerator : declaration.Enumerators()) {
+                if (!enumerator.name.isEmpty() &&
+                    enumerator.name.compare(text, Qt::CaseInsensitive) == 0) {
+                    if (folded) {
+                        return QVariant();
+                    }
+                    folded = enumerator.number;
+                }
+            }
+            if (folded) {
+                return *folded;
             }
             const std::optional<int> number = IntFromText(text);
             return number ? QVariant(*number) : QVariant();

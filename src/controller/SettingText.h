@@ -2,10 +2,11 @@
 
 // Text forms of declared settings' values, for tools that print and read
 // them, in the form of the declaration's Type (SettingDeclaration.h):
-//   bool         "true" / "false"
+//   bool         "true" / "false"; read also "1"/"0", "yes"/"no", "on"/"off",
+//                each in any case
 //   int          decimal
 //   enumeration  the canonical name, or the number when it has none; read:
-//                the name (exactly) or the number
+//                the name (in any case) or the number
 //   double       the shortest decimal text that reads back to the same value
 //   string       the text itself; read: an empty text is the null string
 //   string-list  a JSON array of strings: ["a","b"] ([] for none)

@@ -245,6 +245,24 @@ private slots:
         QTest::newRow("enumeration by name") << "video_codec_id"
                                              << "MJPEG"
                                              << "MJPEG";
+        QTest::newRow("bool as yes") << "show_cursor"
+                                     << "Yes"
+                                     << "true";
+        QTest::newRow("bool as OFF") << "show_cursor"
+                                     << "OFF"
+                                     << "false";
+        QTest::newRow("bool as 1") << "show_cursor"
+                                   << "1"
+                                   << "true";
+        QTest::newRow("bool as 0") << "show_cursor"
+                                   << "0"
+                                   << "false";
+        QTest::newRow("enumeration name in lower case") << "video_codec_id"
+                                                        << "h264"
+                                                        << "H264";
+        QTest::newRow("enumeration name in mixed case") << "web_camera_position"
+                                                        << "Top_Left"
+                                                        << "TOP_LEFT";
         QTest::newRow("enumeration by number") << "frame_size_id"
                                                << "2"
                                                << "QUARTER";
@@ -304,7 +322,7 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("accepted");
         QTest::newRow("bool") << "show_cursor"
-                              << "yes"
+                              << "maybe"
                               << "true or false";
         QTest::newRow("unknown name") << "video_codec_id"
                                       << "H265"

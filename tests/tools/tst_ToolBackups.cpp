@@ -310,7 +310,7 @@ private slots:
         const ToolResult result =
             f.Run({QStringLiteral("backups"), QStringLiteral("restore"),
                    QStringLiteral("settings.ini.backup-19990101T000000.000Z")});
-        QCOMPARE(result.status, 2);
+        QCOMPARE(result.status, 1);
         QVERIFY2(result.err.contains(QStringLiteral("backups: none")), qPrintable(result.err));
         QCOMPARE(FileBytes(f.File()), QByteArray("[General]\nstream_write_mode=1\n"));
         QVERIFY(listedBackups(f).isEmpty());
@@ -377,7 +377,7 @@ private slots:
         const QStringList restore{QStringLiteral("backups"), QStringLiteral("restore"),
                                   fixedBackup + QStringLiteral("-4")};
         const ToolResult refused = run(f, restore, fixedClock);
-        QVERIFY2(refused.status == 2, Describe(restore, refused));
+        QVERIFY2(refused.status == 1, Describe(restore, refused));
         QCOMPARE(FileBytes(f.File()), reset);
         QCOMPARE(FileBytes(existing), QByteArray("keep"));
     }

@@ -234,29 +234,29 @@ private slots:
         QTest::addColumn<int>("status");
         QTest::addColumn<QString>("mentions");
 
-        QTest::newRow("unknown key") << QStringList{"set", "frame_rat", "25"} << 2 << "frame_rat";
+        QTest::newRow("unknown key") << QStringList{"set", "frame_rat", "25"} << 1 << "frame_rat";
         QTest::newRow("wrong type")
-            << QStringList{"set", "show_cursor", "maybe"} << 2 << "true or false";
+            << QStringList{"set", "show_cursor", "maybe"} << 1 << "true or false";
         QTest::newRow("unknown enumerator")
-            << QStringList{"set", "video_codec_id", "H265"} << 2 << "H264 (0), MJPEG (1)";
+            << QStringList{"set", "video_codec_id", "H265"} << 1 << "H264 (0), MJPEG (1)";
         QTest::newRow("number outside the enumeration")
-            << QStringList{"set", "frame_size_id", "9"} << 2 << "QUARTER (2)";
+            << QStringList{"set", "frame_size_id", "9"} << 1 << "QUARTER (2)";
         QTest::newRow("out of range")
-            << QStringList{"set", "highlight_cursor_size", "0"} << 2 << ">= 1";
+            << QStringList{"set", "highlight_cursor_size", "0"} << 1 << ">= 1";
         QTest::newRow("bad colour")
-            << QStringList{"set", "highlight_cursor_color", "red"} << 2 << "#AARRGGBB";
-        QTest::newRow("bad rect") << QStringList{"set", "user_capture_selected_area", "1,2,3"} << 2
+            << QStringList{"set", "highlight_cursor_color", "red"} << 1 << "#AARRGGBB";
+        QTest::newRow("bad rect") << QStringList{"set", "user_capture_selected_area", "1,2,3"} << 1
                                   << "x,y,width,height";
         QTest::newRow("missing value")
             << QStringList{"set", "frame_rate"} << 2 << "a key and a value";
         QTest::newRow("carried-over key") << QStringList{"set", "use_directX_for_capturing", "true"}
                                           << 1 << "video_capture_method";
-        QTest::newRow("get unknown key") << QStringList{"get", "nothing"} << 2 << "nothing";
+        QTest::newRow("get unknown key") << QStringList{"get", "nothing"} << 1 << "nothing";
         QTest::newRow("describe unknown key")
-            << QStringList{"describe", "nothing"} << 2 << "nothing";
+            << QStringList{"describe", "nothing"} << 1 << "nothing";
         QTest::newRow("list-keys unknown store")
-            << QStringList{"list-keys", "sound"} << 2 << "web_camera";
-        QTest::newRow("reset unknown") << QStringList{"reset", "sound"} << 2 << "--all";
+            << QStringList{"list-keys", "sound"} << 1 << "web_camera";
+        QTest::newRow("reset unknown") << QStringList{"reset", "sound"} << 1 << "--all";
         QTest::newRow("reset --all with a key")
             << QStringList{"reset", "--all", "frame_rate"} << 2 << "frame_rate";
     }

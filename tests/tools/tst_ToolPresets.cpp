@@ -451,7 +451,7 @@ private slots:
         QTest::newRow("negative position")
             << QStringList{presets, QStringLiteral("show"), QStringLiteral("-1"), mode,
                            QStringLiteral("movie")}
-            << 2 << QStringLiteral("Unknown option");
+            << 2 << QStringLiteral("\"-1\" is not a preset position");
         QTest::newRow("no mode") << QStringList{presets, QStringLiteral("show"),
                                                 QStringLiteral("0")}
                                  << 2 << QStringLiteral("needs --mode movie|image");

@@ -450,8 +450,10 @@ QString MakeBackup(Context& context, const QString& keep)
         kept << QFileInfo(keep).absoluteFilePath();
     }
     rotate(filePath, kept);
-    context.Err() << "lumora-settings: backed up " << filePath << " to " << target << '\n';
-    context.Err().flush();
+    if (!context.Quiet()) {
+        context.Err() << "lumora-settings: backed up " << filePath << " to " << target << '\n';
+        context.Err().flush();
+    }
     return target;
 }
 
@@ -468,7 +470,8 @@ QString FindBackup(const QString& filePath, const QString& name)
     for (const QString& path : all) {
         names << QFileInfo(path).fileName();
     }
-    throw UsageError(
+    // A backup that is not there is a missing thing, not a usage error.
+    throw OperationError(
         QStringLiteral("no backup %1 of %2; backups: %3")
             .arg(Quoted(name), Quoted(filePath),
                  names.isEmpty() ? QStringLiteral("none") : names.join(QStringLiteral(", "))));

@@ -1,6 +1,9 @@
 #include "Command.h"
 
+#include "Output.h"
+
 #include <algorithm>
+#include <utility>
 
 namespace LumoraSettings {
 
@@ -19,7 +22,92 @@ QStringList words(const QString& name)
     return name.split(QLatin1Char(' '), Qt::SkipEmptyParts);
 }
 
+/// Edits (insert, delete, substitute, swap two neighbours) that turn \a a
+/// into \a b, each substring edited at most once.
+int EditDistance(const QString& a, const QString& b)
+{
+    const int n = a.size();
+    const int m = b.size();
+    std::vector<std::vector<int>> d(n + 1, std::vector<int>(m + 1, 0));
+    for (int i = 0; i <= n; ++i) {
+        d[i][0] = i;
+    }
+    for (int j = 0; j <= m; ++j) {
+        d[0][j] = j;
+    }
+    for (int i = 1; i <= n; ++i) {
+        for (int j = 1; j <= m; ++j) {
+            const int cost = a[i - 1] == b[j - 1] ? 0 : 1;
+            d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + cost});
+            if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1]) {
+                d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+            }
+        }
+    }
+    return d[n][m];
+}
+
 }  // namespace
+
+QStringList ClosestNames(const QString& given, const QStringList& names, int most)
+{
+    const QString typed = given.toLower();
+    if (typed.isEmpty()) {
+        return {};
+    }
+    // Close enough to be a slip of the fingers: a third of the name, at
+    // least one edit; a name that begins with what was typed always counts.
+    // Only the closest names are offered, as git does.
+    const int limit = std::max(1, std::min(4, int(typed.size()) / 3));
+    std::vector<std::pair<int, QString>> close;
+    for (const QString& name : names) {
+        const QString candidate = name.toLower();
+        if (name == given) {
+            continue;
+        }
+        int distance = EditDistance(typed, candidate);
+        if (candidate.startsWith(typed) || typed.startsWith(candidate)) {
+            distance = std::min(distance, limit);
+        }
+        if (distance <= limit) {
+            close.emplace_back(distance, name);
+        }
+    }
+    std::stable_sort(close.begin(), close.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    QStringList closest;
+    for (const auto& entry : close) {
+        if (closest.size() == most || entry.first > close.front().first) {
+            break;
+        }
+        if (!closest.contains(entry.second)) {
+            closest << entry.second;
+        }
+    }
+    return closest;
+}
+
+QString DidYouMean(const QString& given, const QStringList& names)
+{
+    QStringList quoted;
+    for (const QString& name : ClosestNames(given, names)) {
+        quoted << Quoted(name);
+    }
+    if (quoted.isEmpty()) {
+        return QString();
+    }
+    const QString last = quoted.takeLast();
+    return QStringLiteral("; did you mean %1?")
+        .arg(quoted.isEmpty() ? last
+                              : quoted.join(QStringLiteral(", ")) + QStringLiteral(" or ") + last);
+}
+
+QString DidYouMeanOrAccepted(const QString& given, const QStringList& names,
+                             const QString& accepted)
+{
+    const QString suggestion = DidYouMean(given, names);
+    return suggestion.isEmpty() ? QStringLiteral("; accepted: ") + accepted : suggestion;
+}
 
 void CommandRegistry::Add(Command command)
 {

@@ -53,6 +53,18 @@ public:
     static QStringList InGroup(const QString& group);
 };
 
+/// The names of \a names closest to the mistyped \a given (optimal string
+/// alignment distance, letter case ignored), best first, at most \a most;
+/// none when nothing is close enough to be meant.
+QStringList ClosestNames(const QString& given, const QStringList& names, int most = 3);
+
+/// "; did you mean \"a\" or \"b\"?" for ClosestNames, or an empty text.
+QString DidYouMean(const QString& given, const QStringList& names);
+
+/// DidYouMean, or "; accepted: \a accepted" when no name is close.
+QString DidYouMeanOrAccepted(const QString& given, const QStringList& names,
+                             const QString& accepted);
+
 struct CommandRegistrar
 {
     explicit CommandRegistrar(Command command) { CommandRegistry::Add(std::move(command)); }

@@ -172,7 +172,7 @@ Context::~Context()
 
 bool Context::ErrIsTerminal() const
 {
-    return ::isatty(STDERR_FILENO) == 1;
+    return !quiet && ::isatty(STDERR_FILENO) == 1;
 }
 
 PendingSettings& Context::Settings()

@@ -57,8 +57,13 @@ public:
     bool Json() const { return json; }
     QTextStream& Out() { return out; }
     QTextStream& Err() { return err; }
-    /// Whether stderr is a terminal (progress is shown only then).
+    /// Whether stderr is a terminal (progress is shown only then); never
+    /// with --quiet.
     bool ErrIsTerminal() const;
+    /// Whether --quiet was given: notes on success (where a backup went,
+    /// progress) are not printed; warnings and errors are.
+    bool Quiet() const { return quiet; }
+    void SetQuiet(bool isQuiet) { quiet = isQuiet; }
 
     /// The settings as the stores see them: the file with this command's
     /// pending writes on top. Opens the file and binds it to the application
@@ -99,6 +104,7 @@ private:
 
     QString filePath;
     bool json;
+    bool quiet = false;
     QTextStream& out;
     QTextStream& err;
     std::shared_ptr<Tavrel::App::QSettingsManager> file;

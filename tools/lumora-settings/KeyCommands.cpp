@@ -63,6 +63,29 @@ QString ValueText(const SettingDeclaration& declaration, const QVariant& value)
     return text;
 }
 
+QStringList StoreNames()
+{
+    QStringList names;
+    for (const std::string& store : CaptureSettingsCatalog::StoreNames()) {
+        names << QString::fromStdString(store);
+    }
+    return names;
+}
+
+/// What the key accepts, with the other ways a person may type it.
+QString TypedAcceptedText(const SettingDeclaration& declaration)
+{
+    switch (declaration.GetType()) {
+        case SettingDeclaration::Type::BOOL:
+            return declaration.AcceptedText() +
+                   QStringLiteral(" (also 1/0, yes/no, on/off, in any case)");
+        case SettingDeclaration::Type::ENUMERATION:
+            return declaration.AcceptedText() + QStringLiteral(" (names in any case)");
+        default:
+            return declaration.AcceptedText();
+    }
+}
+
 bool DiffersFromDefault(State state)
 {
     return state != State::ABSENT && state != State::DEFAULT;
@@ -76,8 +99,9 @@ int ListKeys(Context& context, const QCommandLineParser& parser, const QStringLi
                     QStringLiteral("at most a store"));
     const QString store = arguments.value(0);
     if (!store.isEmpty() && !IsStoreName(store)) {
-        throw UsageError(
-            QStringLiteral("unknown store %1; accepted: %2").arg(Quoted(store), StoreNamesText()));
+        throw OperationError(
+            QStringLiteral("unknown store %1%2")
+                .arg(Quoted(store), DidYouMeanOrAccepted(store, StoreNames(), StoreNamesText())));
     }
     const bool changedOnly = parser.isSet(QStringLiteral("changed"));
     const std::vector<SettingDeclaration> declarations = StoreDeclarations(store);
@@ -181,7 +205,7 @@ int Describe(Context& context, const QCommandLineParser&, const QStringList& arg
         {QStringLiteral("default"), SettingValueToText(declaration, declaration.Default())},
         {QStringLiteral("stored"), storedText},
         {QStringLiteral("value"), SettingValueToText(declaration, value)},
-        {QStringLiteral("accepted"), declaration.AcceptedText()},
+        {QStringLiteral("accepted"), TypedAcceptedText(declaration)},
         {QStringLiteral("meaning"), declaration.Meaning()},
     };
     if (declaration.IsCarriedOver()) {
@@ -236,7 +260,8 @@ int Set(Context& context, const QCommandLineParser&, const QStringList& argument
     try {
         value = SettingValueFromText(declaration, arguments.at(1));
     } catch (const std::invalid_argument& error) {
-        throw UsageError(QString::fromUtf8(error.what()));
+        // The key's rules refuse the value: a refused thing, not a usage.
+        throw OperationError(QString::fromUtf8(error.what()));
     }
 
     QVariant previous;
@@ -283,8 +308,10 @@ int Reset(Context& context, const QCommandLineParser& parser, const QStringList&
     } else if (CaptureSettingsCatalog::IsDeclared(arguments.first().toStdString())) {
         declarations.push_back(DeclaredSetting(arguments.first()));
     } else {
-        throw UsageError(QStringLiteral("unknown key or store %1; accepted: %2")
-                             .arg(Quoted(arguments.first()), what));
+        throw OperationError(
+            QStringLiteral("unknown key or store %1%2")
+                .arg(Quoted(arguments.first()),
+                     DidYouMeanOrAccepted(arguments.first(), DeclaredKeys() + StoreNames(), what)));
     }
 
     // A reset removes the key, as "gsettings reset" and "git config --unset"
@@ -398,13 +425,16 @@ const CommandRegistrar get({
 const CommandRegistrar set({
     QStringLiteral("set"),
     QStringLiteral("KEY VALUE"),
-    QStringLiteral("Store a value through the key's store (enumerations by name or number, "
-                   "colours #AARRGGBB, rectangles x,y,width,height, sizes WIDTHxHEIGHT)."),
+    QStringLiteral("Store a value through the key's store (booleans true/false, 1/0, yes/no, "
+                   "on/off; enumerations by name in any case or by number; colours #AARRGGBB, "
+                   "rectangles x,y,width,height, sizes WIDTHxHEIGHT)."),
     [](QCommandLineParser& parser) {
         parser.addPositionalArgument(QStringLiteral("KEY"), QStringLiteral("The key."));
         parser.addPositionalArgument(
             QStringLiteral("VALUE"),
-            QStringLiteral("The value; \"describe KEY\" says what the key accepts."));
+            QStringLiteral("The value; \"describe KEY\" says what the key accepts. A value "
+                           "that begins with a minus sign is a value (set KEY -1, "
+                           "set user_capture_selected_area -1920,0,1920,1080)."));
     },
     Set,
 });

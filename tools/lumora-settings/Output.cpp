@@ -4,6 +4,9 @@
 
 #include <algorithm>
 
+#include <sys/ioctl.h>
+#include <unistd.h>
+
 namespace LumoraSettings {
 
 void PrintTable(QTextStream& out, const QStringList& header, const QVector<QStringList>& rows)
@@ -123,6 +126,98 @@ QString ShownText(const QString& text)
         shown += IsControlCharacter(c) ? EscapedCharacter(c) : QString(c);
     }
     return shown;
+}
+
+int HelpWidth()
+{
+    // Narrower than this, no line would hold a word and its description.
+    const int least = 20;
+    bool ok = false;
+    const int columns = qEnvironmentVariableIntValue("COLUMNS", &ok);
+    if (ok && columns > 0) {
+        return std::max(columns, least);
+    }
+    winsize size{};
+    if (isatty(STDOUT_FILENO) && ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) {
+        return std::max(int(size.ws_col), least);
+    }
+    return 80;
+}
+
+namespace {
+
+int Indentation(const QString& line)
+{
+    int i = 0;
+    while (i < line.size() && line[i] == QLatin1Char(' ')) {
+        ++i;
+    }
+    return i;
+}
+
+/// Where a continued line goes on: the second column of a two-column line,
+/// else the line's own indentation.
+int HangingIndent(const QString& line, int width)
+{
+    const int own = Indentation(line);
+    const int gap = line.indexOf(QStringLiteral("  "), own);
+    int indent = own;
+    if (gap > own) {
+        indent = Indentation(line.mid(gap)) + gap;
+    }
+    // A column too far right would leave too little room beside it.
+    return indent > width / 2 ? own + 4 : indent;
+}
+
+void WrapLine(const QString& line, int width, QStringList& lines)
+{
+    if (line.size() <= width) {
+        lines << line;
+        return;
+    }
+    const int indent = HangingIndent(line, width);
+    QString current = line.left(Indentation(line));
+    bool empty = true;
+    // Words are cut at single spaces; the runs of spaces that align columns
+    // stay in the first line.
+    int i = current.size();
+    while (i < line.size()) {
+        int end = line.indexOf(QLatin1Char(' '), i);
+        if (end < 0) {
+            end = line.size();
+        }
+        int next = end;
+        while (next < line.size() && line[next] == QLatin1Char(' ')) {
+            ++next;
+        }
+        const QString word = line.mid(i, end - i);
+        const QString space = line.mid(end, next - end);
+        if (!empty && current.size() + word.size() > width) {
+            while (current.endsWith(QLatin1Char(' '))) {
+                current.chop(1);
+            }
+            lines << current;
+            current = QString(indent, QLatin1Char(' '));
+        }
+        current += word + (next < line.size() ? space : QString());
+        empty = false;
+        i = next;
+    }
+    while (current.endsWith(QLatin1Char(' '))) {
+        current.chop(1);
+    }
+    lines << current;
+}
+
+}  // namespace
+
+QString WrappedText(const QString& text, int width)
+{
+    QStringList lines;
+    for (const QString& line : text.split(QLatin1Char('\n'))) {
+        WrapLine(line, width, lines);
+    }
+    return lines.join(QLatin1Char('\n'));
 }
 
 }  // namespace LumoraSettings

@@ -43,4 +43,14 @@ QString EscapedCharacter(QChar c);
 /// cells (JSON output escapes them itself). Other text is left as it is.
 QString ShownText(const QString& text);
 
+/// The width help text is wrapped to: $COLUMNS when it is set, else the
+/// width of the terminal when stdout is one, else 80.
+int HelpWidth();
+
+/// \a text with every line longer than \a width broken between words. A
+/// line of two columns ("  name  what it does") continues under its second
+/// column, any other under its own indentation; a word longer than the line
+/// stays whole.
+QString WrappedText(const QString& text, int width);
+
 }  // namespace LumoraSettings

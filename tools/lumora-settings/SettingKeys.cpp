@@ -1,5 +1,6 @@
 #include "SettingKeys.h"
 
+#include "Command.h"
 #include "Context.h"
 #include "Errors.h"
 #include "Output.h"
@@ -25,11 +26,24 @@ using Type = SettingDeclaration::Type;
 SettingDeclaration DeclaredSetting(const QString& key)
 {
     if (!CaptureSettingsCatalog::IsDeclared(key.toStdString())) {
-        throw UsageError(
-            QStringLiteral("unknown key %1; accepted: the keys \"lumora-settings list-keys\" lists")
-                .arg(Quoted(key)));
+        // No such key: a missing thing, as an unknown preset position is.
+        throw OperationError(
+            QStringLiteral("unknown key %1%2")
+                .arg(Quoted(key),
+                     DidYouMeanOrAccepted(
+                         key, DeclaredKeys(),
+                         QStringLiteral("the keys \"lumora-settings list-keys\" lists"))));
     }
     return CaptureSettingsCatalog::Declaration(key.toStdString());
+}
+
+QStringList DeclaredKeys()
+{
+    QStringList keys;
+    for (const SettingDeclaration& declaration : CaptureSettingsCatalog::Declarations()) {
+        keys << QString::fromStdString(declaration.Key());
+    }
+    return keys;
 }
 
 bool IsStoreName(const QString& name)

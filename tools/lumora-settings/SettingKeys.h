@@ -20,9 +20,11 @@ namespace LumoraSettings {
 
 class Context;
 
-/// The declaration of \a key; throws UsageError naming the key when no store
-/// declares it.
+/// The declaration of \a key; throws OperationError naming the key, and the
+/// closest declared keys, when no store declares it.
 Tavrel::Lumora::SettingDeclaration DeclaredSetting(const QString& key);
+/// Every declared key.
+QStringList DeclaredKeys();
 
 /// Whether \a name is a store's name.
 bool IsStoreName(const QString& name);
