@@ -424,8 +424,9 @@ private slots:
         QTest::newRow("argument too many") << QStringList{"get", "frame_rate", "x"} << 2;
         QTest::newRow("mode outside the choices") << QStringList{"presets", "list", "video"} << 2;
         QTest::newRow("option needed") << QStringList{"presets", "show", "0"} << 2;
-        QTest::newRow("position that is no number")
-            << QStringList{"presets", "show", "first", "--mode", "movie"} << 2;
+        // A preset is addressed by position or by name: "first" is a name.
+        QTest::newRow("preset name that no preset has")
+            << QStringList{"presets", "show", "first", "--mode", "movie"} << 1;
         QTest::newRow("help of nothing") << QStringList{"help", "nothing"} << 2;
     }
 

@@ -73,11 +73,12 @@ private slots:
         QCOMPARE(monitor.readAllStandardOutput(), QByteArray());
     }
 
-    void unknownKey_isAUsageError()
+    // Refused as every command refuses an unknown key, naming the closest.
+    void unknownKey_isRefused()
     {
         ToolFixture f;
         const ToolResult result = f.Run({"monitor", "frame_rat"});
-        QVERIFY2(result.status == 2 && result.err.contains("frame_rat"),
+        QVERIFY2(result.status == 1 && result.err.contains("did you mean \"frame_rate\""),
                  Describe({"monitor", "frame_rat"}, result));
     }
 };

@@ -448,10 +448,12 @@ private slots:
             << QStringList{presets, QStringLiteral("update"), QStringLiteral("Whole"), mode,
                            QStringLiteral("image")}
             << 1 << QStringLiteral("no preset named \"Whole\" in IMAGE");
+        // A dash and a digit make a value, and one that is not a whole
+        // number is a name.
         QTest::newRow("negative position")
             << QStringList{presets, QStringLiteral("show"), QStringLiteral("-1"), mode,
                            QStringLiteral("movie")}
-            << 2 << QStringLiteral("\"-1\" is not a preset position");
+            << 1 << QStringLiteral("no preset named \"-1\" in MOVIE");
         QTest::newRow("no mode") << QStringList{presets, QStringLiteral("show"),
                                                 QStringLiteral("0")}
                                  << 2 << QStringLiteral("needs --mode movie|image");
