@@ -3,7 +3,7 @@
 # every installed file belongs to a component (the Debian packages are made
 # of those) and that only the library's own files are installed, then builds
 # and runs a program against the prefix with the compiler and pkg-config
-# alone:
+# alone, and runs the installed tool without LD_LIBRARY_PATH:
 #
 #   g++ -std=c++17 consumer.cpp $(pkg-config --cflags --libs lumora-capture-settings)
 #
@@ -37,8 +37,13 @@ pc="$(find "$prefix" -name lumora-capture-settings.pc)"
 lib="$(find "$prefix" -name libLumoraCaptureSettings.so.0)"
 [ -n "$lib" ] || fail "no libLumoraCaptureSettings.so.0 in $prefix"
 
-# The .pc file finds its prefix from where it lies: move the tree, then use it.
+# The .pc file finds its prefix from where it lies, and the tool finds the
+# library through its run path relative to its own folder: move the tree,
+# then use it.
 mv "$prefix" "$work/moved"
-consume "$(dirname "${pc/#$prefix/$work/moved}")" "$(dirname "${lib/#$prefix/$work/moved}")" \
-    "$source" "$work/consumer" "$version"
+moved_lib="$(dirname "${lib/#$prefix/$work/moved}")"
+consume "$(dirname "${pc/#$prefix/$work/moved}")" "$moved_lib" "$source" "$work/consumer" "$version"
+if [ -e "$work/moved/bin/lumora-settings" ]; then
+    check_tool_runs_alone "$work/moved" "$moved_lib" "$version"
+fi
 echo "$test_name: passed"
