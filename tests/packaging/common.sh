@@ -91,3 +91,13 @@ check_tool_runs_alone() {
         fail "$tool --version failed without LD_LIBRARY_PATH: $output"
     [ "$output" = "lumora-settings $version" ] || fail "$tool says '$output' for --version"
 }
+
+# make_packages BUILD_DIR OUT_DIR: makes the Debian packages of the build
+# with cpack into OUT_DIR (cpack reads the build folder and writes only
+# there).
+make_packages() {
+    local build="$1" out="$2"
+    need cpack dpkg-deb dpkg-shlibdeps file
+    mkdir -p "$out"
+    run "$out/cpack.log" cpack --config "$build/CPackConfig.cmake" -G DEB -B "$out"
+}

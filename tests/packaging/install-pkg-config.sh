@@ -26,7 +26,7 @@ fi
 
 run "$work/install.log" cmake --install "$build" --prefix "$prefix"
 unexpected="$(cd "$prefix" && find . ! -type d | grep -Ev \
-    '^\./(include/Lumora/.*\.h|lib(/[^/]+)?/(libLumoraCaptureSettings\.so(\.[0-9]+)*|cmake/LumoraCaptureSettings/.*\.cmake|pkgconfig/lumora-capture-settings\.pc)|bin/lumora-settings|share/man/man1/lumora-settings\.1)$' || true)"
+    '^\./(include/Lumora/.*\.h|lib(/[^/]+)?/(libLumoraCaptureSettings\.so(\.[0-9]+)*|cmake/LumoraCaptureSettings/.*\.cmake|pkgconfig/lumora-capture-settings\.pc)|bin/lumora-settings|share/man/man1/lumora-settings\.1\.gz)$' || true)"
 [ -z "$unexpected" ] || fail "cmake --install installs files that are none of the library's: $unexpected"
 if find "$prefix" -name '*_p.h' | grep -q .; then
     fail "a private header (*_p.h) was installed: $(find "$prefix" -name '*_p.h' | head -1)"
