@@ -72,9 +72,12 @@ holds "$dev" \
     "/libLumoraCaptureSettings\.so$" "/pkgconfig/lumora-capture-settings\.pc$" \
     "/LumoraCaptureSettingsConfig\.cmake$" "^\./usr/include/Lumora/LumoraCaptureSettings\.h$" \
     "^\./usr/include/Lumora/LumoraExport\.h$" "/liblumora-capture-settings-dev/copyright$"
-holds "$tool" "^(\./usr/(bin/lumora-settings|share/man/man1/lumora-settings\.1\.gz)|$(doc lumora-settings))$" \
+completions='share/(bash-completion/completions/lumora-settings|zsh/vendor-completions/_lumora-settings|fish/vendor_completions\.d/lumora-settings\.fish)'
+holds "$tool" "^(\./usr/(bin/lumora-settings|share/man/man1/lumora-settings\.1\.gz|$completions)|$(doc lumora-settings))$" \
     '^\./usr/bin/lumora-settings$' '^\./usr/share/man/man1/lumora-settings\.1\.gz$' \
-    "/lumora-settings/copyright$"
+    "/lumora-settings/copyright$" '^\./usr/share/bash-completion/completions/lumora-settings$' \
+    '^\./usr/share/zsh/vendor-completions/_lumora-settings$' \
+    '^\./usr/share/fish/vendor_completions\.d/lumora-settings\.fish$'
 
 # Packages built against the library depend on the runtime package.
 dpkg-deb -I "$runtime" shlibs 2>/dev/null | grep -qx "libLumoraCaptureSettings 0 liblumora-capture-settings0 .*" ||

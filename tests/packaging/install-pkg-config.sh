@@ -26,8 +26,14 @@ fi
 
 run "$work/install.log" cmake --install "$build" --prefix "$prefix"
 unexpected="$(cd "$prefix" && find . ! -type d | grep -Ev \
-    '^\./(include/Lumora/.*\.h|lib(/[^/]+)?/(libLumoraCaptureSettings\.so(\.[0-9]+)*|cmake/LumoraCaptureSettings/.*\.cmake|pkgconfig/lumora-capture-settings\.pc)|bin/lumora-settings|share/man/man1/lumora-settings\.1\.gz)$' || true)"
+    '^\./(include/Lumora/.*\.h|lib(/[^/]+)?/(libLumoraCaptureSettings\.so(\.[0-9]+)*|cmake/LumoraCaptureSettings/.*\.cmake|pkgconfig/lumora-capture-settings\.pc)|bin/lumora-settings|share/man/man1/lumora-settings\.1\.gz|share/(bash-completion/completions/lumora-settings|zsh/vendor-completions/_lumora-settings|fish/vendor_completions\.d/lumora-settings\.fish))$' || true)"
 [ -z "$unexpected" ] || fail "cmake --install installs files that are none of the library's: $unexpected"
+if [ -e "$prefix/bin/lumora-settings" ]; then
+    for completion in bash-completion/completions/lumora-settings zsh/vendor-completions/_lumora-settings \
+        fish/vendor_completions.d/lumora-settings.fish; do
+        [ -s "$prefix/share/$completion" ] || fail "cmake --install installs no share/$completion"
+    done
+fi
 if find "$prefix" -name '*_p.h' | grep -q .; then
     fail "a private header (*_p.h) was installed: $(find "$prefix" -name '*_p.h' | head -1)"
 fi
