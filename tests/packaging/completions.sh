@@ -3,7 +3,7 @@
 # sourced here as bash-completion sources it, completes commands, options,
 # keys, stores, accepted values and preset names by asking the tool, and
 # reads the settings file without writing it. The zsh and fish files are
-# checked for syntax where those shells are installed.
+# checked where those shells are installed.
 #
 #   completions.sh COMPLETIONS_DIR TOOL WORK_DIR
 set -euo pipefail
@@ -69,10 +69,29 @@ completes "$work/presets-export.json" --file "$work/presets-exp"
 
 [ ! -e "$LUMORA_SETTINGS_FILE" ] || fail "completing created or wrote $LUMORA_SETTINGS_FILE"
 
+# zsh and fish, where installed, complete the same through their own files.
+tool_dir="$(cd "$(dirname "$tool")" && pwd)"
 if command -v zsh >/dev/null 2>&1; then
     zsh -n "$dir/_lumora-settings" || fail "zsh cannot read _lumora-settings"
+    # compadd and _files stand in for zsh's completion system here.
+    got="$(PATH="$tool_dir:$PATH" zsh -f -c '
+        compadd() { [[ $1 == -a ]] && print -r -- "${(P)2}"; }
+        _files() { print "(files)"; }
+        source "$1" 2>/dev/null
+        words=(lumora-settings se); CURRENT=2; _lumora-settings
+        words=(lumora-settings set frame_r); CURRENT=3; _lumora-settings
+        words=(lumora-settings presets show --mode image Web); CURRENT=6; _lumora-settings
+        words=(lumora-settings --file x); CURRENT=3; _lumora-settings' zsh "$dir/_lumora-settings" 2>&1)"
+    [ "$got" = "$(printf 'set\nframe_rate\nWeb-page screenshot\n(files)')" ] ||
+        fail "the zsh completion offers: $got"
 fi
 if command -v fish >/dev/null 2>&1; then
     fish -n "$dir/lumora-settings.fish" || fail "fish cannot read lumora-settings.fish"
+    got="$(PATH="$tool_dir:$PATH" fish --no-config -c 'source $argv[1]
+        complete -C "lumora-settings se"
+        complete -C "lumora-settings set frame_r"
+        complete -C "lumora-settings presets show --mode image Web"' "$dir/lumora-settings.fish" 2>&1)"
+    [ "$got" = "$(printf 'set\nframe_rate\nWeb-page screenshot')" ] ||
+        fail "the fish completion offers: $got"
 fi
 echo "$test_name: passed"
