@@ -4,15 +4,12 @@
 #include "Command.h"
 #include "Context.h"
 #include "PresetSupport.h"
-#include "SettingKeys.h"
 
 #include "controller/CaptureSettingsCatalog.h"
 #include "presets/CapturePresetManager.h"
 
 #include <QRegularExpression>
 #include <QSet>
-
-#include <exception>
 
 using Tavrel::Lumora::CaptureMode;
 using Tavrel::Lumora::CaptureSettingsCatalog;
