@@ -4,7 +4,8 @@
 #   liblumora-capture-settings0      component runtime: the versioned library
 #   liblumora-capture-settings-dev   component development: headers, the
 #                                    unversioned link, CMake and pkg-config files
-#   lumora-settings                  component tool: the tool and its manual page
+#   lumora-settings                  component tool: the tool, its manual page
+#                                    and its shell completions
 #
 # The packages install under /usr. GNUInstallDirs picks the multiarch
 # library folder (lib/<triplet>) only when the build is configured with
@@ -76,5 +77,44 @@ lumora-settings shows, checks and changes the capture settings and presets
 of one user's Lumora settings file through the capture settings library,
 keeping every rule the application keeps, with backups before large changes
 and JSON output on request.")
+
+# What Debian asks of every package beside its own files (lintian checks
+# it; tests/packaging/lintian.sh): /usr/share/doc/<package>/copyright and a
+# compressed changelog.Debian.gz, and the runtime package tells dpkg to run
+# ldconfig through a trigger. These files belong to the packages only: their
+# install rules are EXCLUDE_FROM_ALL, so that cpack, which installs each
+# component by name, puts them in, and `cmake --install` of the whole tree
+# leaves them out.
+set(LUMORA_DEB_VERSION "${PROJECT_VERSION}-${CPACK_DEBIAN_PACKAGE_RELEASE}")
+# The changelog entry is dated when the build is configured (or at
+# SOURCE_DATE_EPOCH, for a reproducible build).
+string(TIMESTAMP LUMORA_PACKAGE_DATE "%a, %d %b %Y %H:%M:%S +0000" UTC)
+set(lumora_debian_dir ${PROJECT_BINARY_DIR}/debian)
+configure_file(${PROJECT_SOURCE_DIR}/cmake/debian/copyright.in ${lumora_debian_dir}/copyright @ONLY)
+configure_file(${PROJECT_SOURCE_DIR}/cmake/debian/changelog.in ${lumora_debian_dir}/changelog.Debian @ONLY)
+configure_file(${PROJECT_SOURCE_DIR}/cmake/debian/liblumora-capture-settings-dev.lintian-overrides.in
+  ${lumora_debian_dir}/liblumora-capture-settings-dev @ONLY)
+find_program(LUMORA_GZIP gzip REQUIRED)
+# -n leaves the name and time of the file out, so equal text gives equal bytes.
+execute_process(COMMAND ${LUMORA_GZIP} -9 -n -c ${lumora_debian_dir}/changelog.Debian
+  OUTPUT_FILE ${lumora_debian_dir}/changelog.Debian.gz
+  RESULT_VARIABLE lumora_gzip_result)
+if(NOT lumora_gzip_result EQUAL 0)
+  message(FATAL_ERROR "gzip could not compress ${lumora_debian_dir}/changelog.Debian")
+endif()
+
+include(GNUInstallDirs)
+foreach(component IN LISTS CPACK_COMPONENTS_ALL)
+  string(TOUPPER ${component} upper)
+  set(package ${CPACK_DEBIAN_${upper}_PACKAGE_NAME})
+  install(FILES ${lumora_debian_dir}/copyright ${lumora_debian_dir}/changelog.Debian.gz
+    DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/${package}
+    COMPONENT ${component} EXCLUDE_FROM_ALL)
+endforeach()
+install(FILES ${lumora_debian_dir}/liblumora-capture-settings-dev
+  DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides
+  COMPONENT development EXCLUDE_FROM_ALL)
+set(CPACK_DEBIAN_RUNTIME_PACKAGE_CONTROL_EXTRA ${PROJECT_SOURCE_DIR}/cmake/debian/triggers)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 
 include(CPack)

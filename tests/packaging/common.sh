@@ -68,3 +68,36 @@ consume() {
     [ "$output" = "mode 1, stream write mode 2" ] ||
         fail "the consumer built with pkg-config printed '$output'"
 }
+
+# check_tool_runs_alone PREFIX LIB_DIR VERSION: PREFIX/bin/lumora-settings,
+# run with LD_LIBRARY_PATH unset, loads the library in LIB_DIR through a run
+# path relative to its own folder ($ORIGIN), and works.
+check_tool_runs_alone() {
+    local prefix="$1" lib_dir="$2" version="$3"
+    local tool="$prefix/bin/lumora-settings" runpath resolved output
+    need readelf
+    runpath="$(readelf -d "$tool" | sed -n 's/.*(\(RUNPATH\|RPATH\)).*\[\(.*\)\]$/\2/p')"
+    case "$runpath" in
+        '$ORIGIN/'*) ;;
+        *) fail "$tool has the run path '$runpath', not one relative to \$ORIGIN" ;;
+    esac
+    resolved="$(env -u LD_LIBRARY_PATH ldd "$tool" | awk '/libLumoraCaptureSettings/ {print $3}')"
+    [ "$(readlink -f "$resolved")" = "$(readlink -f "$lib_dir"/libLumoraCaptureSettings.so.0)" ] ||
+        fail "$tool loads libLumoraCaptureSettings from '$resolved', not from $lib_dir"
+    output="$(env -u LD_LIBRARY_PATH "$tool" --help 2>&1)" ||
+        fail "$tool --help failed without LD_LIBRARY_PATH: $output"
+    grep -q '^Usage: lumora-settings' <<<"$output" || fail "$tool --help printed: $output"
+    output="$(env -u LD_LIBRARY_PATH "$tool" --version 2>&1)" ||
+        fail "$tool --version failed without LD_LIBRARY_PATH: $output"
+    [ "$output" = "lumora-settings $version" ] || fail "$tool says '$output' for --version"
+}
+
+# make_packages BUILD_DIR OUT_DIR: makes the Debian packages of the build
+# with cpack into OUT_DIR (cpack reads the build folder and writes only
+# there).
+make_packages() {
+    local build="$1" out="$2"
+    need cpack dpkg-deb dpkg-shlibdeps file
+    mkdir -p "$out"
+    run "$out/cpack.log" cpack --config "$build/CPackConfig.cmake" -G DEB -B "$out"
+}

@@ -13,7 +13,7 @@ need cpack dpkg-deb dpkg dpkg-shlibdeps file pkg-config ldd "${CXX:-g++}"
 
 rm -rf "$work"
 mkdir -p "$work"
-run "$work/cpack.log" cpack --config "$build/CPackConfig.cmake" -G DEB -B "$work/packages"
+make_packages "$build" "$work/packages"
 
 # package NAME: the one .deb of that package.
 package() {
@@ -62,15 +62,22 @@ holds() {
     done
 }
 libdir='\./usr/lib/([^/]+/)?'
-holds "$runtime" "^${libdir}libLumoraCaptureSettings\.so\.[0-9.]+$" \
-    "^${libdir}libLumoraCaptureSettings\.so\.0$" "^${libdir}libLumoraCaptureSettings\.so\.${version//./\\.}$"
+# doc NAME: the files Debian asks of every package, in its doc folder.
+doc() { echo "\./usr/share/doc/$1/(copyright|changelog\.Debian\.gz)"; }
+holds "$runtime" "^(${libdir}libLumoraCaptureSettings\.so\.[0-9.]+|$(doc liblumora-capture-settings0))$" \
+    "^${libdir}libLumoraCaptureSettings\.so\.0$" "^${libdir}libLumoraCaptureSettings\.so\.${version//./\\.}$" \
+    "/liblumora-capture-settings0/copyright$" "/liblumora-capture-settings0/changelog\.Debian\.gz$"
 holds "$dev" \
-    "^(\./usr/include/Lumora/.*\.h|${libdir}(libLumoraCaptureSettings\.so|cmake/LumoraCaptureSettings/[^/]+\.cmake|pkgconfig/lumora-capture-settings\.pc))$" \
+    "^(\./usr/include/Lumora/.*\.h|${libdir}(libLumoraCaptureSettings\.so|cmake/LumoraCaptureSettings/[^/]+\.cmake|pkgconfig/lumora-capture-settings\.pc)|$(doc liblumora-capture-settings-dev)|\./usr/share/lintian/overrides/liblumora-capture-settings-dev)$" \
     "/libLumoraCaptureSettings\.so$" "/pkgconfig/lumora-capture-settings\.pc$" \
     "/LumoraCaptureSettingsConfig\.cmake$" "^\./usr/include/Lumora/LumoraCaptureSettings\.h$" \
-    "^\./usr/include/Lumora/LumoraExport\.h$"
-holds "$tool" '^\./usr/(bin/lumora-settings|share/man/man1/lumora-settings\.1)$' \
-    '^\./usr/bin/lumora-settings$' '^\./usr/share/man/man1/lumora-settings\.1$'
+    "^\./usr/include/Lumora/LumoraExport\.h$" "/liblumora-capture-settings-dev/copyright$"
+completions='share/(bash-completion/completions/lumora-settings|zsh/vendor-completions/_lumora-settings|fish/vendor_completions\.d/lumora-settings\.fish)'
+holds "$tool" "^(\./usr/(bin/lumora-settings|share/man/man1/lumora-settings\.1\.gz|$completions)|$(doc lumora-settings))$" \
+    '^\./usr/bin/lumora-settings$' '^\./usr/share/man/man1/lumora-settings\.1\.gz$' \
+    "/lumora-settings/copyright$" '^\./usr/share/bash-completion/completions/lumora-settings$' \
+    '^\./usr/share/zsh/vendor-completions/_lumora-settings$' \
+    '^\./usr/share/fish/vendor_completions\.d/lumora-settings\.fish$'
 
 # Packages built against the library depend on the runtime package.
 dpkg-deb -I "$runtime" shlibs 2>/dev/null | grep -qx "libLumoraCaptureSettings 0 liblumora-capture-settings0 .*" ||

@@ -3,7 +3,7 @@
 # every installed file belongs to a component (the Debian packages are made
 # of those) and that only the library's own files are installed, then builds
 # and runs a program against the prefix with the compiler and pkg-config
-# alone:
+# alone, and runs the installed tool without LD_LIBRARY_PATH:
 #
 #   g++ -std=c++17 consumer.cpp $(pkg-config --cflags --libs lumora-capture-settings)
 #
@@ -26,8 +26,14 @@ fi
 
 run "$work/install.log" cmake --install "$build" --prefix "$prefix"
 unexpected="$(cd "$prefix" && find . ! -type d | grep -Ev \
-    '^\./(include/Lumora/.*\.h|lib(/[^/]+)?/(libLumoraCaptureSettings\.so(\.[0-9]+)*|cmake/LumoraCaptureSettings/.*\.cmake|pkgconfig/lumora-capture-settings\.pc)|bin/lumora-settings|share/man/man1/lumora-settings\.1)$' || true)"
+    '^\./(include/Lumora/.*\.h|lib(/[^/]+)?/(libLumoraCaptureSettings\.so(\.[0-9]+)*|cmake/LumoraCaptureSettings/.*\.cmake|pkgconfig/lumora-capture-settings\.pc)|bin/lumora-settings|share/man/man1/lumora-settings\.1\.gz|share/(bash-completion/completions/lumora-settings|zsh/vendor-completions/_lumora-settings|fish/vendor_completions\.d/lumora-settings\.fish))$' || true)"
 [ -z "$unexpected" ] || fail "cmake --install installs files that are none of the library's: $unexpected"
+if [ -e "$prefix/bin/lumora-settings" ]; then
+    for completion in bash-completion/completions/lumora-settings zsh/vendor-completions/_lumora-settings \
+        fish/vendor_completions.d/lumora-settings.fish; do
+        [ -s "$prefix/share/$completion" ] || fail "cmake --install installs no share/$completion"
+    done
+fi
 if find "$prefix" -name '*_p.h' | grep -q .; then
     fail "a private header (*_p.h) was installed: $(find "$prefix" -name '*_p.h' | head -1)"
 fi
@@ -37,8 +43,13 @@ pc="$(find "$prefix" -name lumora-capture-settings.pc)"
 lib="$(find "$prefix" -name libLumoraCaptureSettings.so.0)"
 [ -n "$lib" ] || fail "no libLumoraCaptureSettings.so.0 in $prefix"
 
-# The .pc file finds its prefix from where it lies: move the tree, then use it.
+# The .pc file finds its prefix from where it lies, and the tool finds the
+# library through its run path relative to its own folder: move the tree,
+# then use it.
 mv "$prefix" "$work/moved"
-consume "$(dirname "${pc/#$prefix/$work/moved}")" "$(dirname "${lib/#$prefix/$work/moved}")" \
-    "$source" "$work/consumer" "$version"
+moved_lib="$(dirname "${lib/#$prefix/$work/moved}")"
+consume "$(dirname "${pc/#$prefix/$work/moved}")" "$moved_lib" "$source" "$work/consumer" "$version"
+if [ -e "$work/moved/bin/lumora-settings" ]; then
+    check_tool_runs_alone "$work/moved" "$moved_lib" "$version"
+fi
 echo "$test_name: passed"

@@ -8,6 +8,7 @@
 // command, parses the command line and turns failures into exit statuses.
 
 #include "Command.h"
+#include "Completion.h"
 #include "Context.h"
 #include "Errors.h"
 #include "Output.h"
@@ -462,6 +463,10 @@ QString firstLine(const char* message)
 
 int run(const QStringList& arguments, QTextStream& out, QTextStream& err)
 {
+    // The shell completions' hidden command (Completion.h); in no help.
+    if (arguments.value(1) == QLatin1String("__complete")) {
+        return Complete(arguments.mid(2), addGlobalOptions, defaultFilePath(), out);
+    }
     const QStringList words = commandWords(arguments);
     const Command* command = words.isEmpty() ? nullptr : CommandRegistry::Find(words);
 
