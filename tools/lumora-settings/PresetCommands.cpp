@@ -50,6 +50,9 @@ const PresetEntry* findByName(const QVector<PresetEntry>& entries, const QString
     return nullptr;
 }
 
+// The entry found points into the list: never into a temporary one.
+const PresetEntry* findByName(QVector<PresetEntry>&& entries, const QString& name) = delete;
+
 int list(Context& context, const QCommandLineParser&, const QStringList& arguments)
 {
     if (arguments.size() > 1) {
@@ -262,7 +265,8 @@ int rename(Context& context, const QCommandLineParser& parser, const QStringList
                                  .arg(entry.position)
                                  .arg(ModeText(mode), Quoted(newName)));
     }
-    if (const PresetEntry* existing = findByName(PresetEntries(context.Presets(), mode), newName)) {
+    const QVector<PresetEntry> entries = PresetEntries(context.Presets(), mode);
+    if (const PresetEntry* existing = findByName(entries, newName)) {
         throw OperationError(QStringLiteral("%1 already has a preset named %2 (position %3); "
                                             "choose another name")
                                  .arg(ModeText(mode), Quoted(newName))
