@@ -92,29 +92,6 @@ private:
     int fd;
 };
 
-QString kindOfFile(mode_t mode)
-{
-    if (S_ISFIFO(mode)) {
-        return QStringLiteral("a FIFO");
-    }
-    if (S_ISDIR(mode)) {
-        return QStringLiteral("a folder");
-    }
-    if (S_ISCHR(mode)) {
-        return QStringLiteral("a character device");
-    }
-    if (S_ISBLK(mode)) {
-        return QStringLiteral("a block device");
-    }
-    if (S_ISSOCK(mode)) {
-        return QStringLiteral("a socket");
-    }
-    if (S_ISLNK(mode)) {
-        return QStringLiteral("a symbolic link");
-    }
-    return QStringLiteral("not a regular file");
-}
-
 // What failed and why, for a message that names the file.
 struct Failure
 {
@@ -146,7 +123,7 @@ FileContents readRegular(const QString& path, bool followLink)
         throw Failure{reason(errno)};
     }
     if (!S_ISREG(info.st_mode)) {
-        throw Failure{QStringLiteral("it is %1, not a regular file").arg(kindOfFile(info.st_mode))};
+        throw Failure{QStringLiteral("it is %1, not a regular file").arg(KindOfFile(info.st_mode))};
     }
     Descriptor fd(::open(native(path).constData(),
                          O_RDONLY | O_NONBLOCK | O_CLOEXEC | (followLink ? 0 : O_NOFOLLOW)));
@@ -157,7 +134,7 @@ FileContents readRegular(const QString& path, bool followLink)
         throw Failure{reason(errno)};
     }
     if (!S_ISREG(info.st_mode)) {
-        throw Failure{QStringLiteral("it is %1, not a regular file").arg(kindOfFile(info.st_mode))};
+        throw Failure{QStringLiteral("it is %1, not a regular file").arg(KindOfFile(info.st_mode))};
     }
     if (info.st_size > maxFileBytes) {
         throw Failure{

@@ -31,26 +31,6 @@ using namespace Tavrel::Lumora;
 
 namespace {
 
-QString KindOfFile(mode_t mode)
-{
-    if (S_ISFIFO(mode)) {
-        return QStringLiteral("a FIFO");
-    }
-    if (S_ISDIR(mode)) {
-        return QStringLiteral("a folder");
-    }
-    if (S_ISCHR(mode)) {
-        return QStringLiteral("a character device");
-    }
-    if (S_ISBLK(mode)) {
-        return QStringLiteral("a block device");
-    }
-    if (S_ISSOCK(mode)) {
-        return QStringLiteral("a socket");
-    }
-    return QStringLiteral("something other than a file");
-}
-
 /// The stores and the preset manager, each built when it is first asked
 /// for; the whole controller, for snapshots, over all of them.
 class StoresOnDemand : public ICaptureSettingsController

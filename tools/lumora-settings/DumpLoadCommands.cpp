@@ -23,6 +23,7 @@
 #include "Command.h"
 #include "Context.h"
 #include "Errors.h"
+#include "JsonDocument.h"
 #include "Output.h"
 #include "PendingSettings.h"
 #include "PresetSupport.h"
@@ -132,48 +133,11 @@ int Dump(Context& context, const QCommandLineParser& parser, const QStringList& 
 
 // load FILE [--dry-run]
 
-QJsonObject ReadDocument(const QString& source)
+QJsonObject ReadSettingsDocument(const QString& source)
 {
-    QFile file(source);
-    const bool opened = source == QLatin1String("-") ? file.open(stdin, QIODevice::ReadOnly)
-                                                     : file.open(QIODevice::ReadOnly);
-    if (!opened) {
-        throw OperationError(
-            QStringLiteral("cannot read %1: %2").arg(Quoted(source), file.errorString()));
-    }
-    const QByteArray bytes = file.read(MaxLoadBytes + 1);
-    if (file.error() != QFileDevice::NoError) {
-        throw OperationError(
-            QStringLiteral("cannot read %1: %2").arg(Quoted(source), file.errorString()));
-    }
-    if (bytes.size() > MaxLoadBytes) {
-        throw OperationError(QStringLiteral("load of %1 refused: the document is larger than %2 "
-                                            "MiB, the most a load reads; nothing was changed")
-                                 .arg(Quoted(source))
-                                 .arg(MaxLoadBytes >> 20));
-    }
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
-    if (error.error != QJsonParseError::NoError) {
-        throw OperationError(QStringLiteral("%1 is not JSON: %2 at byte %3")
-                                 .arg(Quoted(source), error.errorString())
-                                 .arg(error.offset));
-    }
-    const QJsonObject object = document.object();
-    if (!document.isObject() || object.value(QStringLiteral("format")).toString() != formatName) {
-        throw OperationError(QStringLiteral("%1 is not a settings document: it needs \"format\": "
-                                            "\"%2\" at the top, as \"dump\" writes it")
-                                 .arg(Quoted(source), formatName));
-    }
-    const QJsonValue version = object.value(QStringLiteral("version"));
-    if (version != QJsonValue(formatVersion)) {
-        throw OperationError(QStringLiteral("%1 has version %2; this tool reads version %3")
-                                 .arg(Quoted(source), version.isDouble()
-                                                          ? QString::number(version.toDouble())
-                                                          : QStringLiteral("(none)"))
-                                 .arg(formatVersion));
-    }
-    return object;
+    return ReadDocument(
+        source, DocumentKind{QStringLiteral("load"), QStringLiteral("a settings document"),
+                             QStringLiteral("dump"), formatName, formatVersion, MaxLoadBytes});
 }
 
 struct SettingToLoad
@@ -331,7 +295,7 @@ int Load(Context& context, const QCommandLineParser& parser, const QStringList& 
     }
     const QString source = arguments.first();
     const bool dryRun = parser.isSet(QStringLiteral("dry-run"));
-    const QJsonObject document = ReadDocument(source);
+    const QJsonObject document = ReadSettingsDocument(source);
 
     std::vector<SettingToLoad> settings;
     std::vector<ListToLoad> lists;

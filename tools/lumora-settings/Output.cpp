@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace LumoraSettings {
@@ -218,6 +219,29 @@ QString WrappedText(const QString& text, int width)
         WrapLine(line, width, lines);
     }
     return lines.join(QLatin1Char('\n'));
+}
+
+QString KindOfFile(mode_t mode)
+{
+    if (S_ISFIFO(mode)) {
+        return QStringLiteral("a FIFO");
+    }
+    if (S_ISDIR(mode)) {
+        return QStringLiteral("a folder");
+    }
+    if (S_ISCHR(mode)) {
+        return QStringLiteral("a character device");
+    }
+    if (S_ISBLK(mode)) {
+        return QStringLiteral("a block device");
+    }
+    if (S_ISSOCK(mode)) {
+        return QStringLiteral("a socket");
+    }
+    if (S_ISLNK(mode)) {
+        return QStringLiteral("a symbolic link");
+    }
+    return QStringLiteral("something other than a file");
 }
 
 }  // namespace LumoraSettings

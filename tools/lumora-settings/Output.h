@@ -11,6 +11,8 @@
 #include <QTextStream>
 #include <QVector>
 
+#include <sys/types.h>
+
 namespace LumoraSettings {
 
 /// Columns padded to their widest cell, two spaces apart; the last column is
@@ -29,6 +31,11 @@ void PrintJson(QTextStream& out, const QJsonArray& array);
 /// for values that hold quotes); backslashes and quotes escaped, control
 /// characters as ShownText shows them.
 QString Quoted(const QString& text);
+
+/// What a path that is not a regular file names, by its st_mode: "a FIFO",
+/// "a folder", "a character device", ..., for "it is %1, not a regular
+/// file".
+QString KindOfFile(mode_t mode);
 
 /// Whether \a c is a control character (C0, DEL, C1) or a line or paragraph
 /// separator: printed raw, one could recolour the terminal, move the cursor

@@ -14,6 +14,7 @@
 #include "Command.h"
 #include "Context.h"
 #include "Errors.h"
+#include "JsonDocument.h"
 #include "Output.h"
 #include "PendingSettings.h"
 #include "PresetSupport.h"
@@ -178,48 +179,10 @@ constexpr int MaxPresetsPerList = 10000;
 /// what is wrong with it as a whole.
 QJsonArray readDocument(const QString& source)
 {
-    QFile file(source);
-    const bool opened = source == QLatin1String("-") ? file.open(stdin, QIODevice::ReadOnly)
-                                                     : file.open(QIODevice::ReadOnly);
-    if (!opened) {
-        throw OperationError(
-            QStringLiteral("cannot read %1: %2").arg(Quoted(source), file.errorString()));
-    }
-    // One byte more than the bound tells a document over it, without
-    // reading all of one that never ends.
-    const QByteArray bytes = file.read(MaxImportBytes + 1);
-    if (file.error() != QFileDevice::NoError) {
-        throw OperationError(
-            QStringLiteral("cannot read %1: %2").arg(Quoted(source), file.errorString()));
-    }
-    if (bytes.size() > MaxImportBytes) {
-        throw OperationError(
-            QStringLiteral("import of %1 refused: the document is larger than %2 MiB, the most "
-                           "an import reads; nothing was changed")
-                .arg(Quoted(source))
-                .arg(MaxImportBytes >> 20));
-    }
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
-    if (error.error != QJsonParseError::NoError) {
-        throw OperationError(QStringLiteral("%1 is not JSON: %2 at byte %3")
-                                 .arg(Quoted(source), error.errorString())
-                                 .arg(error.offset));
-    }
-    const QJsonObject object = document.object();
-    if (!document.isObject() || object.value(QStringLiteral("format")).toString() != formatName) {
-        throw OperationError(QStringLiteral("%1 is not a presets document: it needs \"format\": "
-                                            "\"%2\" at the top, as \"presets export\" writes it")
-                                 .arg(Quoted(source), formatName));
-    }
-    const QJsonValue version = object.value(QStringLiteral("version"));
-    if (version != QJsonValue(formatVersion)) {
-        throw OperationError(QStringLiteral("%1 has version %2; this tool reads version %3")
-                                 .arg(Quoted(source), version.isDouble()
-                                                          ? QString::number(version.toDouble())
-                                                          : QStringLiteral("(none)"))
-                                 .arg(formatVersion));
-    }
+    const QJsonObject object = ReadDocument(
+        source,
+        DocumentKind{QStringLiteral("import"), QStringLiteral("a presets document"),
+                     QStringLiteral("presets export"), formatName, formatVersion, MaxImportBytes});
     if (!object.value(QStringLiteral("presets")).isArray()) {
         throw OperationError(
             QStringLiteral("%1: \"presets\" is not a list of presets").arg(Quoted(source)));
