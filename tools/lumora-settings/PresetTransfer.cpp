@@ -17,6 +17,7 @@
 #include "Output.h"
 #include "PendingSettings.h"
 #include "PresetSupport.h"
+#include "SettingKeys.h"
 #include "StoredPresetList.h"
 #include "TextForms.h"
 
@@ -536,7 +537,12 @@ int importPresets(Context& context, const QCommandLineParser& parser, const QStr
                 problems << QStringLiteral("%1 (%2): not usable: %3")
                                 .arg(path, Quoted(preset->name), reason);
             }
-            if (unusable.isEmpty()) {
+            // Each field a setting backs, by that setting's rule, as "set"
+            // takes it: applying the preset stores it there.
+            const QStringList refused =
+                DeclaredRuleProblems(preset->settings, path + QStringLiteral(".settings"));
+            problems << refused;
+            if (unusable.isEmpty() && refused.isEmpty()) {
                 presets << *preset;
             }
         }
