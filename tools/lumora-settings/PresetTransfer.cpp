@@ -719,7 +719,9 @@ const CommandRegistrar importRegistrar({
     QStringLiteral("presets import"),
     QStringLiteral("FILE [--dry-run] [--on-conflict rename|skip|replace]"),
     QStringLiteral("Add the presets of a JSON file as user presets: all of them or, when any is "
-                   "invalid, none."),
+                   "invalid, none. Each field a setting backs is checked by the rule \"set\" "
+                   "applies to its key (\"frameRate\": \"inf\" is refused as \"set "
+                   "frame_rate inf\" is)."),
     [](QCommandLineParser& parser) {
         parser.addPositionalArgument(
             QStringLiteral("FILE"),
