@@ -88,6 +88,12 @@ private slots:
         QTest::addColumn<QByteArray>("document");
         QTest::addColumn<QString>("names");
         const QByteArray head = "{\"format\": \"lumora-settings\", \"version\": 1, ";
+        // The first three presets of a list are its standard ones.
+        QByteArray standardThree;
+        for (const char* name : {"A", "B", "C"}) {
+            standardThree +=
+                QByteArray("{\"name\": \"") + name + "\", \"settings\": {\"mode\": \"MOVIE\"}}, ";
+        }
         QTest::newRow("value set refuses")
             << head + "\"settings\": {\"frame_rate\": \"fast\", \"show_cursor\": \"false\"}}"
             << "settings.frame_rate: ";
@@ -100,6 +106,12 @@ private slots:
                    "\"presets\": {\"image\": [{\"name\": \"X\", \"settings\": {\"mode\": "
                    "\"MOVIE\"}}]}}"
             << "presets.image[0].settings.mode";
+        QTest::newRow("user preset value set refuses")
+            << head + "\"presets\": {\"movie\": [" + standardThree +
+                   "{\"name\": \"X\", \"modifiers\": [\"SELECT_REGION\"], \"settings\": "
+                   "{\"mode\": \"MOVIE\", \"video\": {\"frameRate\": \"inf\"}}}]}}"
+            << "presets.movie[3].settings.video.frameRate: inf is refused, as \"set "
+               "frame_rate\" refuses it";
         QTest::newRow("unknown list") << head + "\"presets\": {\"audio\": []}}"
                                       << "presets.audio: unknown list";
         QTest::newRow("other format") << QByteArray("{\"format\": \"lumora-capture-presets\"}")

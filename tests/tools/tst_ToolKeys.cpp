@@ -307,6 +307,56 @@ private slots:
         QVERIFY(result.out.contains(command));
         QVERIFY(!QFile::exists(tool.File()));
     }
+
+    // One row per field "show --json" names a key for: "get" takes that key,
+    // and the text form prints the same key beside the field.
+    void everyKeyShowNamesIsAccepted_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("key");
+        ToolFixture tool;
+        const QJsonObject keys =
+            QJsonDocument::fromJson(tool.RunOk({"show", "--json"}).out.toUtf8())
+                .object()
+                .value("keys")
+                .toObject();
+        QVERIFY(keys.size() >= 20);
+        for (auto it = keys.begin(); it != keys.end(); ++it) {
+            QTest::newRow(qPrintable(it.key())) << it.key() << it.value().toString();
+        }
+    }
+
+    void everyKeyShowNamesIsAccepted()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, key);
+        ToolFixture tool;
+        tool.RunOk({"get", key});
+        QVERIFY2(tool.RunOk({"show"}).out.contains(QStringLiteral("  %1 (%2):").arg(field, key)),
+                 qPrintable(field));
+    }
+
+    // The fields no setting backs are printed without a key, and only they.
+    void showPrintsNoKeyOnlyForFieldsNoSettingBacks()
+    {
+        ToolFixture tool;
+        QStringList withoutKey;
+        for (const QString& line : tool.RunOk({"show"}).out.split('\n')) {
+            if (!line.startsWith("  ") || line.startsWith("   ") || !line.contains(':') ||
+                line.contains(" valid") || line.contains(" invalid")) {
+                continue;
+            }
+            const QString name = line.trimmed().section(':', 0, 0);
+            if (!name.contains(" (")) {
+                withoutKey << name;
+            }
+        }
+        QCOMPARE(withoutKey, (QStringList{"mode", "area.scaleFactor", "sequence.quantity",
+                                          "sequence.seconds"}));
+        for (const QString& name : withoutKey) {
+            QCOMPARE(tool.Run({"get", name}).status, 1);
+        }
+    }
 };
 
 QTEST_MAIN(tst_ToolKeys)

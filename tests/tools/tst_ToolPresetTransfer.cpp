@@ -384,6 +384,80 @@ private slots:
         QVERIFY(backupsIn(f).isEmpty());
     }
 
+    // A preset field a setting backs is checked by that setting's rule, as
+    // "set" checks it: refused by set, refused by the import, naming the place.
+    void declaredRules_data()
+    {
+        QTest::addColumn<QString>("part");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QJsonValue>("value");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("setValue");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("infinite frame rate") << "video"
+                                             << "frameRate" << QJsonValue("inf") << "frame_rate"
+                                             << "inf" << false;
+        QTest::newRow("NaN frame rate") << "video"
+                                        << "frameRate" << QJsonValue("nan") << "frame_rate"
+                                        << "nan" << false;
+        QTest::newRow("frame rate 0") << "video"
+                                      << "frameRate" << QJsonValue(0) << "frame_rate"
+                                      << "0" << false;
+        QTest::newRow("codec INVALID") << "video"
+                                       << "codecId" << QJsonValue("INVALID") << "video_codec_id"
+                                       << "INVALID" << false;
+        QTest::newRow("highlight size 0")
+            << "effects"
+            << "highlightCursorSize" << QJsonValue(0) << "highlight_cursor_size"
+            << "0" << false;
+        QTest::newRow("negative volume")
+            << "effects"
+            << "volumeClickSound" << QJsonValue(-0.5) << "volume_sound_click"
+            << "-50" << false;
+        QTest::newRow("negative camera rate") << "webCamera"
+                                              << "fps" << QJsonValue(-1) << "web_camera_frame_rate"
+                                              << "-1" << false;
+        QTest::newRow("valid frame rate") << "video"
+                                          << "frameRate" << QJsonValue(25) << "frame_rate"
+                                          << "25" << true;
+    }
+
+    void declaredRules()
+    {
+        QFETCH(QString, part);
+        QFETCH(QString, field);
+        QFETCH(QJsonValue, value);
+        QFETCH(QString, key);
+        QFETCH(QString, setValue);
+        QFETCH(bool, accepted);
+        ToolFixture f;
+        f.RunOk({QStringLiteral("presets"), QStringLiteral("save"), QStringLiteral("Mine"),
+                 QStringLiteral("--mode"), QStringLiteral("movie"), QStringLiteral("--region")});
+        const QByteArray before = FileBytes(f.File());
+        ToolFixture setter;
+        QCOMPARE(setter.Run({QStringLiteral("set"), key, setValue}).status, accepted ? 0 : 1);
+
+        QJsonObject preset = region(QStringLiteral("Ruled"));
+        preset.insert(QStringLiteral("settings"),
+                      QJsonObject{{QStringLiteral("mode"), QStringLiteral("MOVIE")},
+                                  {part, QJsonObject{{field, value}}}});
+        const QString path = f.Path(QStringLiteral("in.json"));
+        write(path, presetsDocument({preset}));
+        const QStringList arguments{QStringLiteral("presets"), QStringLiteral("import"), path};
+        const ToolResult result = f.Run(arguments);
+        if (accepted) {
+            QVERIFY2(result.status == 0, Describe(arguments, result));
+            return;
+        }
+        QVERIFY2(result.status == 1, Describe(arguments, result));
+        const QString place = QStringLiteral("presets[0].settings.%1.%2: ").arg(part, field);
+        QVERIFY2(result.err.contains(place), qPrintable(result.err));
+        QVERIFY2(result.err.contains(QStringLiteral("as \"set %1\" refuses it").arg(key)),
+                 qPrintable(result.err));
+        QCOMPARE(FileBytes(f.File()), before);
+        QVERIFY(backupsIn(f).isEmpty());
+    }
+
     void importFilesThatCannotBeRead_data()
     {
         QTest::addColumn<QString>("name");

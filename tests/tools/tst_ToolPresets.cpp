@@ -211,7 +211,8 @@ private slots:
         const QByteArray before = FileBytes(f.File());
 
         const ToolResult text = f.RunOk({QStringLiteral("show")});
-        QVERIFY2(text.out.contains(QStringLiteral("area.rect:")), qPrintable(text.out));
+        QVERIFY2(text.out.contains(QStringLiteral("area.rect (user_capture_selected_area):")),
+                 qPrintable(text.out));
         QVERIFY(text.out.contains(QStringLiteral("10,20,640,480")));
         QVERIFY(text.out.contains(QStringLiteral("#78123456")));
         QVERIFY(text.out.contains(QStringLiteral("MOVIE: invalid (VIDEO)")));

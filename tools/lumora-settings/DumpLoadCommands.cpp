@@ -252,6 +252,8 @@ void CheckDocument(const QJsonObject& document, std::vector<SettingToLoad>* sett
                     *problems << QStringLiteral("%1 (%2): not usable: %3")
                                      .arg(place, Quoted(preset->name), reason);
                 }
+                *problems << DeclaredRuleProblems(preset->settings,
+                                                  place + QStringLiteral(".settings"));
             }
             list.presets << std::make_shared<CapturePreset>(*preset);
         }

@@ -18,6 +18,7 @@
 #include "Output.h"
 #include "PendingSettings.h"
 #include "PresetSupport.h"
+#include "SettingKeys.h"
 #include "StoredPresetList.h"
 #include "TextForms.h"
 
@@ -499,7 +500,12 @@ int importPresets(Context& context, const QCommandLineParser& parser, const QStr
                 problems << QStringLiteral("%1 (%2): not usable: %3")
                                 .arg(path, Quoted(preset->name), reason);
             }
-            if (unusable.isEmpty()) {
+            // Each field a setting backs, by that setting's rule, as "set"
+            // takes it: applying the preset stores it there.
+            const QStringList refused =
+                DeclaredRuleProblems(preset->settings, path + QStringLiteral(".settings"));
+            problems << refused;
+            if (unusable.isEmpty() && refused.isEmpty()) {
                 presets << *preset;
             }
         }
@@ -676,7 +682,9 @@ const CommandRegistrar importRegistrar({
     QStringLiteral("presets import"),
     QStringLiteral("FILE [--dry-run] [--on-conflict rename|skip|replace]"),
     QStringLiteral("Add the presets of a JSON file as user presets: all of them or, when any is "
-                   "invalid, none."),
+                   "invalid, none. Each field a setting backs is checked by the rule \"set\" "
+                   "applies to its key (\"frameRate\": \"inf\" is refused as \"set "
+                   "frame_rate inf\" is)."),
     [](QCommandLineParser& parser) {
         parser.addPositionalArgument(
             QStringLiteral("FILE"),

@@ -4,12 +4,14 @@
 #include "Context.h"
 #include "Errors.h"
 #include "Output.h"
+#include "TextForms.h"
 
 #include "controller/CaptureSettingsController.h"
 #include "controller/SettingText.h"
 #include "platform/QSettingsManager.h"
 
 #include <QColor>
+#include <QHash>
 #include <QJsonArray>
 #include <QRect>
 #include <QSize>
@@ -82,6 +84,123 @@ std::unique_ptr<CaptureSettingsCatalog> OpenCatalog(Context& context)
     Tavrel::App::QSettingsManager* file = &context.File();
     catalog->SetEntryQuery([file](const std::string& key) { return file->Contains(key); });
     return catalog;
+}
+
+namespace {
+
+using Tavrel::Lumora::CaptureSettings;
+
+QStringList Utf8List(const QVector<std::string>& texts)
+{
+    QStringList list;
+    for (const std::string& text : texts) {
+        list << QString::fromStdString(text);
+    }
+    return list;
+}
+
+QVariant VolumePercent(float volume)
+{
+    const double percent = double(volume) * 100.0;
+    if (!std::isfinite(percent) || std::abs(percent) >= 2147483647.0) {
+        return double(volume);
+    }
+    return int(std::lround(percent));
+}
+
+}  // namespace
+
+const std::vector<FieldSetting>& FieldSettings()
+{
+    // The fields CaptureSettingsController::CreateCaptureSettings reads from
+    // the stores, each with the key of the store's getter it uses.
+    static const std::vector<FieldSetting> table{
+        {"area.rect", "user_capture_selected_area",
+         [](const CaptureSettings& s) { return QVariant(s.area.rect); }},
+        {"video.codecId", "video_codec_id",
+         [](const CaptureSettings& s) { return QVariant(int(s.video.codecId)); }},
+        {"video.frameRate", "frame_rate",
+         [](const CaptureSettings& s) { return QVariant(s.video.frameRate); }},
+        {"video.frameSizeId", "frame_size_id",
+         [](const CaptureSettings& s) { return QVariant(int(s.video.frameSizeId)); }},
+        {"video.videoCaptureMethod", "video_capture_method",
+         [](const CaptureSettings& s) { return QVariant(int(s.video.videoCaptureMethod)); }},
+        {"audio.deviceUids", "audio_device_uids",
+         [](const CaptureSettings& s) { return QVariant(Utf8List(s.audio.deviceUids)); }},
+        {"audio.systemAudioEnabled", "system_audio_enabled",
+         [](const CaptureSettings& s) { return QVariant(s.audio.systemAudioEnabled); }},
+        {"audio.quality", "audio_quality_id",
+         [](const CaptureSettings& s) { return QVariant(int(s.audio.quality)); }},
+        {"effects.typeRecordKeystrokes", "type_record_keystrokes",
+         [](const CaptureSettings& s) { return QVariant(int(s.effects.typeRecordKeystrokes)); }},
+        {"effects.translationRecordKeystrokes", "enable_captured_key_translation",
+         [](const CaptureSettings& s) { return QVariant(s.effects.translationRecordKeystrokes); }},
+        {"effects.showCursor", "show_cursor",
+         [](const CaptureSettings& s) { return QVariant(s.effects.showCursor); }},
+        {"effects.highlightCursor", "highlight_cursor",
+         [](const CaptureSettings& s) { return QVariant(s.effects.highlightCursor); }},
+        {"effects.highlightCursorSize", "highlight_cursor_size",
+         [](const CaptureSettings& s) { return QVariant(s.effects.highlightCursorSize); }},
+        {"effects.highlightCursorColor", "highlight_cursor_color",
+         [](const CaptureSettings& s) { return QVariant(s.effects.highlightCursorColor); }},
+        {"effects.highlightClicks", "highlight_clicks",
+         [](const CaptureSettings& s) { return QVariant(s.effects.highlightClicks); }},
+        {"effects.highlightClicksColorLeft", "highlight_clicks_color_left",
+         [](const CaptureSettings& s) { return QVariant(s.effects.highlightClicksColorLeft); }},
+        {"effects.highlightClicksColorRight", "highlight_clicks_color_right",
+         [](const CaptureSettings& s) { return QVariant(s.effects.highlightClicksColorRight); }},
+        {"effects.useClickSounds", "use_click_sounds",
+         [](const CaptureSettings& s) { return QVariant(s.effects.useClickSounds); }},
+        {"effects.customClickDownSound", "custom_click_down_sound",
+         [](const CaptureSettings& s) { return QVariant(s.effects.customClickDownSound); }},
+        {"effects.volumeClickSound", "volume_sound_click",
+         [](const CaptureSettings& s) { return VolumePercent(s.effects.volumeClickSound); }},
+        {"webCamera.enabled", "web_camera_enabled",
+         [](const CaptureSettings& s) { return QVariant(s.webCamera.enabled); }},
+        {"webCamera.deviceUid", "web_camera_device_uid",
+         [](const CaptureSettings& s) {
+             return QVariant(QString::fromStdString(s.webCamera.deviceUid));
+         }},
+        {"webCamera.captureResolution", "web_camera_output_frame_size",
+         [](const CaptureSettings& s) { return QVariant(s.webCamera.captureResolution); }},
+        {"webCamera.fps", "web_camera_frame_rate",
+         [](const CaptureSettings& s) { return QVariant(s.webCamera.fps); }},
+        {"webCamera.cameraPosition", "web_camera_position",
+         [](const CaptureSettings& s) { return QVariant(int(s.webCamera.cameraPosition)); }},
+        {"webCamera.PiPProcentSize", "web_camera_result_pip_size",
+         [](const CaptureSettings& s) { return QVariant(s.webCamera.PiPProcentSize); }},
+    };
+    return table;
+}
+
+QString FieldKey(const QString& field)
+{
+    for (const FieldSetting& row : FieldSettings()) {
+        if (field == QLatin1String(row.field)) {
+            return QString::fromLatin1(row.key);
+        }
+    }
+    return QString();
+}
+
+QStringList DeclaredRuleProblems(const CaptureSettings& settings, const QString& path)
+{
+    QStringList problems;
+    QHash<QString, QString> texts;
+    for (const auto& field : SettingsFields(settings)) {
+        texts.insert(field.first, field.second);
+    }
+    for (const FieldSetting& row : FieldSettings()) {
+        const SettingDeclaration declaration = DeclaredSetting(QString::fromLatin1(row.key));
+        if (!declaration.Accepts(row.value(settings))) {
+            problems << QStringLiteral(
+                            "%1.%2: %3 is refused, as \"set %4\" refuses it: expected %5")
+                            .arg(path, QString::fromLatin1(row.field),
+                                 texts.value(QString::fromLatin1(row.field)),
+                                 QString::fromLatin1(row.key), declaration.AcceptedText());
+        }
+    }
+    return problems;
 }
 
 namespace {

@@ -5,6 +5,7 @@
 // the JSON form of a setting's value.
 
 #include "controller/CaptureSettingsCatalog.h"
+#include "model/CaptureSettings.h"
 #include "stores/SettingDeclaration.h"
 
 #include <QJsonObject>
@@ -36,6 +37,29 @@ std::vector<Tavrel::Lumora::SettingDeclaration> StoreDeclarations(const QString&
 /// A catalog over the context's controller that also sees entries of the
 /// settings file that do not parse.
 std::unique_ptr<Tavrel::Lumora::CaptureSettingsCatalog> OpenCatalog(Context& context);
+
+/// A field of the capture settings record, as "show" names it
+/// ("video.frameRate"), and the declared setting the controller reads it from
+/// and stores it into. The mode, the area's scale factor and the sequence
+/// come from no setting and have no row.
+struct FieldSetting
+{
+    const char* field;
+    const char* key;
+    /// The field's value in the form of the key's type (the click volume, 0
+    /// to 1 in the record, as the percent the key holds); a value of another
+    /// type where the field holds what the key cannot (a volume that is no
+    /// number), which the key then does not accept.
+    QVariant (*value)(const Tavrel::Lumora::CaptureSettings& settings);
+};
+const std::vector<FieldSetting>& FieldSettings();
+/// The key backing \a field ("video.frameRate"); empty when none does.
+QString FieldKey(const QString& field);
+/// One "PATH.FIELD: reason" line for each field of \a settings whose value
+/// the setting backing it does not accept, by the rule "set" applies to that
+/// key (type, enumerators, range, a finite number).
+QStringList DeclaredRuleProblems(const Tavrel::Lumora::CaptureSettings& settings,
+                                 const QString& path);
 
 /// The value as JSON: bools, numbers and texts as themselves, an
 /// enumeration by its name (its number when it has none), a string list as

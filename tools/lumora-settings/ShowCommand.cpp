@@ -5,6 +5,7 @@
 #include "Context.h"
 #include "Errors.h"
 #include "Output.h"
+#include "SettingKeys.h"
 #include "TextForms.h"
 
 #include "controller/CaptureSettingsController.h"
@@ -59,15 +60,30 @@ int show(Context& context, const QCommandLineParser&, const QStringList& argumen
                                 QJsonObject{{QStringLiteral("valid"), mode.invalid.isEmpty()},
                                             {QStringLiteral("invalidParts"), invalid}});
         }
+        // The key "get" and "set" take for each field a setting backs.
+        QJsonObject keys;
+        for (const FieldSetting& row : FieldSettings()) {
+            keys.insert(QString::fromLatin1(row.field), QString::fromLatin1(row.key));
+        }
         PrintJson(context.Out(), QJsonObject{{QStringLiteral("file"), context.FilePath()},
                                              {QStringLiteral("settings"), SettingsJson(snapshot)},
+                                             {QStringLiteral("keys"), keys},
                                              {QStringLiteral("validity"), validityJson}});
         return ExitSuccess;
     }
 
     QTextStream& out = context.Out();
     out << "Capture settings in " << context.FilePath() << ":\n";
-    PrintFields(out, SettingsFields(snapshot), QStringLiteral("  "));
+    // Beside each field the key it is stored under, the name "get" and
+    // "set" take; a field without one is no stored setting.
+    QVector<QPair<QString, QString>> fields = SettingsFields(snapshot);
+    for (auto& field : fields) {
+        const QString key = FieldKey(field.first);
+        if (!key.isEmpty()) {
+            field.first += QStringLiteral(" (%1)").arg(key);
+        }
+    }
+    PrintFields(out, fields, QStringLiteral("  "));
     out << "\nValidity:\n";
     for (const ModeValidity& mode : modes) {
         if (mode.invalid.isEmpty()) {
@@ -93,7 +109,11 @@ const CommandRegistrar registrar({
     QStringLiteral("show"),
     QString(),
     QStringLiteral("Show the capture settings the stores hold, as one snapshot, and whether "
-                   "it is valid for MOVIE and IMAGE."),
+                   "it is valid for MOVIE and IMAGE. Beside each field is the key \"get\" and "
+                   "\"set\" take for it (\"video.frameRate (frame_rate): 30\"; with --json, "
+                   "the \"keys\" object); the mode, area.scaleFactor and sequence.* come from "
+                   "no stored setting. effects.volumeClickSound is 0 to 1; its key "
+                   "volume_sound_click holds percent."),
     nullptr,
     show,
 });
