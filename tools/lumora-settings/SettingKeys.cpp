@@ -185,14 +185,25 @@ QString FieldKey(const QString& field)
 
 QStringList DeclaredRuleProblems(const CaptureSettings& settings, const QString& path)
 {
+    // Found once: an import checks thousands of presets.
+    static const std::vector<SettingDeclaration> declarations = [] {
+        std::vector<SettingDeclaration> found;
+        for (const FieldSetting& row : FieldSettings()) {
+            found.push_back(DeclaredSetting(QString::fromLatin1(row.key)));
+        }
+        return found;
+    }();
     QStringList problems;
     QHash<QString, QString> texts;
-    for (const auto& field : SettingsFields(settings)) {
-        texts.insert(field.first, field.second);
-    }
-    for (const FieldSetting& row : FieldSettings()) {
-        const SettingDeclaration declaration = DeclaredSetting(QString::fromLatin1(row.key));
+    for (std::size_t i = 0; i < FieldSettings().size(); ++i) {
+        const FieldSetting& row = FieldSettings()[i];
+        const SettingDeclaration& declaration = declarations[i];
         if (!declaration.Accepts(row.value(settings))) {
+            if (texts.isEmpty()) {
+                for (const auto& field : SettingsFields(settings)) {
+                    texts.insert(field.first, field.second);
+                }
+            }
             problems << QStringLiteral(
                             "%1.%2: %3 is refused, as \"set %4\" refuses it: expected %5")
                             .arg(path, QString::fromLatin1(row.field),
