@@ -4,7 +4,7 @@
 #include "controller/SettingRefusedError.h"
 #include "controller/SettingText.h"
 #include "core/Pointers.h"
-#include "io/CaptureSettingsNames_p.h"
+#include "model/EnumeratorNames_p.h"
 #include "platform/Application.h"
 #include "platform/SettingsManager.h"
 #include "presets/CapturePresetStorage.h"
@@ -30,26 +30,7 @@ namespace {
 
 using State = CaptureSettingsCatalog::StoredState;
 
-/// The canonical name of enumerator \a number of the enumeration with Qt
-/// meta-type id \a metaType; empty when it has none.
-QString EnumeratorName(int metaType, int number)
-{
-    QByteArray name;
-    if (metaType == qMetaTypeId<AudIO::AudioQuality>()) {
-        name = Internal::EnumToName(static_cast<AudIO::AudioQuality>(number));
-    } else if (metaType == qMetaTypeId<VideoCodecId>()) {
-        name = Internal::EnumToName(static_cast<VideoCodecId>(number));
-    } else if (metaType == qMetaTypeId<FrameSizeId>()) {
-        name = Internal::EnumToName(static_cast<FrameSizeId>(number));
-    } else if (metaType == qMetaTypeId<VideoCaptureMethod>()) {
-        name = Internal::EnumToName(static_cast<VideoCaptureMethod>(number));
-    } else if (metaType == qMetaTypeId<PIPWebCamPos>()) {
-        name = Internal::EnumToName(static_cast<PIPWebCamPos>(number));
-    } else if (metaType == qMetaTypeId<TypeRecordKeystrokes>()) {
-        name = Internal::EnumToName(static_cast<TypeRecordKeystrokes>(number));
-    }
-    return QString::fromLatin1(name);
-}
+using Internal::EnumeratorName;
 
 SettingDeclaration Named(SettingDeclaration declaration)
 {

@@ -1,11 +1,12 @@
 #include "controller/SettingText.h"
 
+#include "model/ValueText_p.h"
+
 #include <QColor>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLocale>
 #include <QRect>
-#include <QRegularExpression>
 #include <QSize>
 #include <QStringList>
 
@@ -21,6 +22,9 @@ namespace Lumora {
 namespace {
 
 using Type = SettingDeclaration::Type;
+using Internal::ColorFromText;
+using Internal::IntFromText;
+using Internal::RectFromText;
 
 QString EnumeratorText(const SettingDeclaration& declaration, int number)
 {
@@ -38,47 +42,6 @@ QString EnumeratorText(const SettingDeclaration& declaration, int number)
         QStringLiteral("setting \"%1\" does not accept \"%2\": expected %3")
             .arg(QString::fromStdString(declaration.Key()), text, declaration.AcceptedText())
             .toStdString()));
-}
-
-std::optional<int> IntFromText(const QString& text)
-{
-    bool ok = false;
-    const int value = text.toInt(&ok, 10);
-    return ok ? std::optional<int>(value) : std::nullopt;
-}
-
-std::optional<QRect> RectFromText(const QString& text)
-{
-    const QStringList parts = text.split(QLatin1Char(','));
-    if (parts.size() != 4) {
-        return std::nullopt;
-    }
-    int numbers[4];
-    for (int i = 0; i < 4; ++i) {
-        const std::optional<int> number = IntFromText(parts[i].trimmed());
-        if (!number) {
-            return std::nullopt;
-        }
-        numbers[i] = *number;
-    }
-    return QRect(numbers[0], numbers[1], numbers[2], numbers[3]);
-}
-
-std::optional<QColor> ColorFromText(const QString& text)
-{
-    static const QRegularExpression pattern(
-        QStringLiteral("^#([0-9A-Fa-f]{2})?([0-9A-Fa-f]{2})([0-9A-Fa-f]{2})([0-9A-Fa-f]{2})$"));
-    const QRegularExpressionMatch match = pattern.match(text);
-    if (!match.hasMatch()) {
-        return std::nullopt;
-    }
-    const auto component = [&match](int group, int fallback) {
-        const QString hex = match.captured(group);
-        return hex.isEmpty() ? fallback : hex.toInt(nullptr, 16);
-    };
-    QColor color;
-    color.setRgb(component(2, 0), component(3, 0), component(4, 0), component(1, 255));
-    return color;
 }
 
 QVariant ValueFromText(const SettingDeclaration& declaration, const QString& text)
@@ -159,27 +122,19 @@ QVariant ValueFromText(const SettingDeclaration& declaration, const QString& tex
             return rect ? QVariant(*rect) : QVariant();
         }
         case Type::RECT_LIST: {
-            QVariantList list;
-            if (text.trimmed().isEmpty()) {
-                return list;
+            const std::optional<QList<QRect>> rects = Internal::RectListFromText(text);
+            if (!rects) {
+                return QVariant();
             }
-            for (const QString& part : text.split(QLatin1Char(';'))) {
-                const std::optional<QRect> rect = RectFromText(part);
-                if (!rect) {
-                    return QVariant();
-                }
-                list.append(*rect);
+            QVariantList list;
+            for (const QRect& rect : *rects) {
+                list.append(rect);
             }
             return list;
         }
         case Type::SIZE: {
-            const QStringList parts = text.split(QLatin1Char('x'));
-            if (parts.size() != 2) {
-                return QVariant();
-            }
-            const std::optional<int> width = IntFromText(parts[0]);
-            const std::optional<int> height = IntFromText(parts[1]);
-            return width && height ? QVariant(QSize(*width, *height)) : QVariant();
+            const std::optional<QSize> size = Internal::SizeFromText(text);
+            return size ? QVariant(*size) : QVariant();
         }
     }
     return QVariant();

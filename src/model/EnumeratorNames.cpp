@@ -1,8 +1,10 @@
-#include "io/CaptureSettingsNames_p.h"
+#include "model/EnumeratorNames_p.h"
 
 #include <QMap>
+#include <QMetaType>
 
 #include <cstring>
+#include <type_traits>
 
 namespace Tavrel {
 namespace Lumora {
@@ -94,6 +96,55 @@ Enum ValueOf(const QMap<Enum, QByteArray>& table, const char* name, int size, En
         }
     }
     return fallback;
+}
+
+/// The number named by \a text, exactly or else in another case where only
+/// one name matches that way.
+template <typename Enum>
+std::optional<int> NumberOf(const QMap<Enum, QByteArray>& table, const QString& text)
+{
+    std::optional<int> folded;
+    bool ambiguous = false;
+    for (auto it = table.cbegin(); it != table.cend(); ++it) {
+        const QString name = QString::fromLatin1(it.value());
+        if (name == text) {
+            return static_cast<int>(it.key());
+        }
+        if (name.compare(text, Qt::CaseInsensitive) == 0) {
+            ambiguous = ambiguous || folded.has_value();
+            folded = static_cast<int>(it.key());
+        }
+    }
+    return ambiguous ? std::nullopt : folded;
+}
+
+/// Calls \a use with the name table of the enumeration whose meta-type id
+/// is \a metaType; \a none when it is none of them.
+template <class Use, class Result>
+Result WithTable(int metaType, Use&& use, Result none)
+{
+    if (metaType == qMetaTypeId<AudioQuality>()) {
+        return use(audioQualityNames);
+    }
+    if (metaType == qMetaTypeId<CaptureMode>()) {
+        return use(captureModeNames);
+    }
+    if (metaType == qMetaTypeId<VideoCodecId>()) {
+        return use(videoCodecIdNames);
+    }
+    if (metaType == qMetaTypeId<FrameSizeId>()) {
+        return use(frameSizeIdNames);
+    }
+    if (metaType == qMetaTypeId<PIPWebCamPos>()) {
+        return use(pipWebCamPosNames);
+    }
+    if (metaType == qMetaTypeId<TypeRecordKeystrokes>()) {
+        return use(typeRecordKeystrokesNames);
+    }
+    if (metaType == qMetaTypeId<VideoCaptureMethod>()) {
+        return use(videoCaptureMethodNames);
+    }
+    return none;
 }
 
 template <typename Enum>
@@ -251,6 +302,24 @@ CapturePreset::Modifiers NamesToModifiers(const QList<QByteArray>& names)
         modifiers |= NameToEnum(name, CapturePreset::NONE);
     }
     return modifiers;
+}
+
+QString EnumeratorName(int metaType, int number)
+{
+    return WithTable(
+        metaType,
+        [number](const auto& table) {
+            using Enum = typename std::decay_t<decltype(table)>::key_type;
+            return QString::fromLatin1(table.value(static_cast<Enum>(number)));
+        },
+        QString());
+}
+
+std::optional<int> EnumeratorNumber(int metaType, const QString& text)
+{
+    return WithTable(
+        metaType, [&text](const auto& table) { return NumberOf(table, text); },
+        std::optional<int>());
 }
 
 }  // namespace Internal
