@@ -47,11 +47,22 @@ public:
     /// before it is stored over; nullopt for no value and for one a getter
     /// reads.
     virtual std::optional<std::string> StoredText(const std::string& key) const = 0;
+    /// The value under the key as a person writes it in the file, for a
+    /// setting stored in another form (bytes, an enumeration's number) that
+    /// also reads its text form: the items of a comma-separated list, or the
+    /// one text of a text entry (as GetString reads it). nullopt for no entry
+    /// and for an entry that is no text (bytes, "@Rect(...)" and the other
+    /// "@" forms). The default knows of no such text: nullopt.
+    virtual std::optional<std::vector<std::string>> WrittenText(const std::string& key) const;
 };
 
 /// UpdateStored on a manager that offers it; on one that does not (it has no
 /// other writers), `update` runs on the manager directly.
 LUMORA_EXPORT void UpdateStored(ISettingsManager& manager, const ISettingsUpdating::Update& update);
+
+/// WrittenText on a manager that offers updates; nullopt on one that does not.
+LUMORA_EXPORT std::optional<std::vector<std::string>> WrittenText(const ISettingsManager& manager,
+                                                                  const std::string& key);
 
 /// What the manager offers for updates, or nullptr where it offers none.
 LUMORA_EXPORT const ISettingsUpdating* Updating(const ISettingsManager& manager);

@@ -1269,6 +1269,31 @@ std::optional<std::string> QSettingsManager::StoredText(const std::string& key) 
     return std::nullopt;
 }
 
+std::optional<std::vector<std::string>> QSettingsManager::WrittenText(const std::string& key) const
+{
+    using Kind = Ini::Value::Kind;
+    std::optional<std::vector<std::string>> items;
+    const bool text = impl->read(key, [&items](const Ini::Value* value) {
+        if (value && value->kind == Kind::List) {
+            items.emplace();
+            for (const QString& item : value->items) {
+                items->push_back(item.toStdString());
+            }
+        }
+        return value && value->kind == Kind::Text;
+    });
+    if (text) {
+        // As GetString reads it, where it reads one.
+        const std::string none(1, '\xff');
+        std::string read = GetString(key, none);
+        if (read == none && GetString(key, std::string()) != none) {
+            return std::nullopt;
+        }
+        items.emplace(1, std::move(read));
+    }
+    return items;
+}
+
 std::vector<std::string> QSettingsManager::Keys() const
 {
     std::vector<std::string> keys;

@@ -227,6 +227,8 @@ public:
     /// Throws std::invalid_argument for a key no setter takes.
     void RemoveStored(const std::string& key) override;
     std::optional<std::string> StoredText(const std::string& key) const override;
+    /// A text entry as GetString reads it, or a comma-separated list's items.
+    std::optional<std::vector<std::string>> WrittenText(const std::string& key) const override;
 
     int AddChangeListener(Listener listener) override;
     void RemoveChangeListener(int id) override;

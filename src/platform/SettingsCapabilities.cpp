@@ -14,6 +14,20 @@ ISettingsWatching::~ISettingsWatching() = default;
 
 ISettingsUpdating::~ISettingsUpdating() = default;
 
+std::optional<std::vector<std::string>> ISettingsUpdating::WrittenText(const std::string&) const
+{
+    return std::nullopt;
+}
+
+std::optional<std::vector<std::string>> WrittenText(const ISettingsManager& manager,
+                                                    const std::string& key)
+{
+    if (const ISettingsUpdating* updating = Updating(manager)) {
+        return updating->WrittenText(key);
+    }
+    return std::nullopt;
+}
+
 const ISettingsUpdating* Updating(const ISettingsManager& manager)
 {
     return dynamic_cast<const ISettingsUpdating*>(&manager);

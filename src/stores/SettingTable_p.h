@@ -27,6 +27,7 @@
 #include <initializer_list>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -153,6 +154,9 @@ struct Setting
 {
     std::string key;
     T defaultValue;
+    /// For an enumeration stored as its number: the enumeration's Qt
+    /// meta-type id, whose enumerator names the wrapper also reads; 0 else.
+    int enumerationMetaType = 0;
 };
 
 /// The wrapper of a declared setting over \a manager.
@@ -160,7 +164,11 @@ template <class T>
 App::SettingsWrapper<T> MakeWrapper(const std::shared_ptr<App::ISettingsManager>& manager,
                                     const Setting<T>& setting)
 {
-    return App::SettingsWrapper<T>(manager, setting.key, setting.defaultValue);
+    App::SettingsWrapper<T> wrapper(manager, setting.key, setting.defaultValue);
+    if constexpr (std::is_same<T, int>::value) {
+        wrapper.readEnumeratorNames(setting.enumerationMetaType);
+    }
+    return wrapper;
 }
 
 /// A store's settings table while it is declared. A store derives its table
@@ -220,7 +228,7 @@ public:
                 std::invoke(setter, s, static_cast<E>(value.toInt()));
             },
             std::move(refusal));
-        return Setting<int>{key, static_cast<int>(defaultValue)};
+        return Setting<int>{key, static_cast<int>(defaultValue), qMetaTypeId<E>()};
     }
 
     /// An enumeration E of which this library names only some values and

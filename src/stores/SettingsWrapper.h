@@ -160,6 +160,39 @@ namespace Detail {
 /// The string list of \a bytes read string by string with a QDataStream.
 LUMORA_EXPORT QStringList DecodeStringListWithStream(const std::vector<unsigned char>& bytes);
 
+/// A value a person wrote into the settings file under \a key, a setting
+/// stored as bytes, in its text form instead (the manager's WrittenText):
+/// a text; a text list as a comma-separated list (a single empty text is the
+/// empty list); a colour "#AARRGGBB" or "#RRGGBB"; a rectangle
+/// "x,y,width,height"; a size "WIDTHxHEIGHT"; rectangles separated by ";".
+/// True, setting \a value, when the key holds such a text that reads in
+/// that form; false, leaving \a value alone, otherwise (no text, bytes,
+/// text that does not read). Asked only where the stored bytes are the
+/// default's, which is what the manager answers for a text. Never throws.
+LUMORA_EXPORT bool ReadWrittenText(const ISettingsManager& manager, const std::string& key,
+                                   QString& value);
+LUMORA_EXPORT bool ReadWrittenText(const ISettingsManager& manager, const std::string& key,
+                                   QStringList& value);
+LUMORA_EXPORT bool ReadWrittenText(const ISettingsManager& manager, const std::string& key,
+                                   QColor& value);
+LUMORA_EXPORT bool ReadWrittenText(const ISettingsManager& manager, const std::string& key,
+                                   QRect& value);
+LUMORA_EXPORT bool ReadWrittenText(const ISettingsManager& manager, const std::string& key,
+                                   QSize& value);
+LUMORA_EXPORT bool ReadWrittenText(const ISettingsManager& manager, const std::string& key,
+                                   QList<QRect>& value);
+template <class T>
+bool ReadWrittenText(const ISettingsManager&, const std::string&, T&)
+{
+    return false;
+}
+
+/// The same for an int setting that holds the number of the enumeration
+/// whose Qt meta-type id is \a enumerationMetaType: the number of the
+/// enumerator whose name is written under \a key, in any case.
+LUMORA_EXPORT bool ReadWrittenName(const ISettingsManager& manager, const std::string& key,
+                                   int enumerationMetaType, int& value);
+
 }  // namespace Detail
 
 namespace Detail {
@@ -247,6 +280,16 @@ bool SetEncodedIfChanged(ISettingsManager& manager, const std::string& key, cons
                          const EncodedDefault<T>& prepared, Decode decode)
 {
     const std::vector<unsigned char> stored = manager.GetBytes(key, prepared.bytes);
+    if (stored == prepared.bytes) {
+        T written{};
+        if (ReadWrittenText(manager, key, written)) {
+            if (written == value) {
+                return false;
+            }
+            manager.SetBytes(key, encoded);
+            return true;
+        }
+    }
     if (IsPlainValue<T>::value && stored == encoded) {
         return false;
     }
@@ -282,8 +325,15 @@ struct SettingsAccess
     {
         (void)defaultValue;
         const std::vector<unsigned char> bytes = manager.GetBytes(key, prepared.bytes);
-        if (IsPlainValue<T>::value && bytes == prepared.bytes) {
-            return prepared.decoded;
+        if (bytes == prepared.bytes) {
+            // What a manager answers for no value, and for one written as text.
+            T written{};
+            if (ReadWrittenText(manager, key, written)) {
+                return written;
+            }
+            if (IsPlainValue<T>::value) {
+                return prepared.decoded;
+            }
         }
         return Converter()(bytes);
     }
@@ -337,7 +387,8 @@ struct SettingsAccess<QColor>
     {
         const std::vector<unsigned char> bytes = manager.GetBytes(key, prepared.bytes);
         if (bytes == prepared.bytes) {
-            return prepared.decoded;
+            QColor written;
+            return ReadWrittenText(manager, key, written) ? written : prepared.decoded;
         }
         return DecodeStoredColor(bytes, defaultValue);
     }
@@ -394,12 +445,53 @@ struct SettingsAccess<QColor>
     };
 
 LUMORA_DIRECT_SETTINGS_ACCESS(bool, GetBool, SetBool)
-LUMORA_DIRECT_SETTINGS_ACCESS(int, GetInt, SetInt)
 LUMORA_DIRECT_SETTINGS_ACCESS(std::string, GetString, SetString)
 LUMORA_DIRECT_SETTINGS_ACCESS(double, GetDouble, SetDouble)
 LUMORA_DIRECT_SETTINGS_ACCESS(std::vector<unsigned char>, GetBytes, SetBytes)
 
 #undef LUMORA_DIRECT_SETTINGS_ACCESS
+
+/// An int setting; one that holds an enumeration's number also reads an
+/// enumerator's name written in its place (ReadWrittenName), asked only where
+/// the manager answers with the default.
+template <>
+struct SettingsAccess<int>
+{
+    struct Prepared
+    {
+        /// The Qt meta-type id of the enumeration; 0 for a plain number.
+        int enumerationMetaType = 0;
+    };
+    static Prepared Prepare(const int&) { return {}; }
+    static int get(const ISettingsManager& manager, const std::string& key, const int& defaultValue,
+                   const Prepared& prepared)
+    {
+        const int value = manager.GetInt(key, defaultValue);
+        int named = value;
+        if (prepared.enumerationMetaType != 0 && value == defaultValue &&
+            ReadWrittenName(manager, key, prepared.enumerationMetaType, named)) {
+            return named;
+        }
+        return value;
+    }
+    static int get(const ISettingsManager& manager, const std::string& key, const int& defaultValue)
+    {
+        return manager.GetInt(key, defaultValue);
+    }
+    static void set(ISettingsManager& manager, const std::string& key, const int& value)
+    {
+        manager.SetInt(key, value);
+    }
+    static bool setIfChanged(ISettingsManager& manager, const std::string& key, const int& value,
+                             const int& defaultValue, const Prepared& prepared)
+    {
+        if (get(manager, key, defaultValue, prepared) == value) {
+            return false;
+        }
+        manager.SetInt(key, value);
+        return true;
+    }
+};
 
 }  // namespace Detail
 
@@ -450,6 +542,15 @@ public:
     {
         const std::shared_ptr<ISettingsManager> manager = settingsManager;
         Access::set(*manager, key, value);
+    }
+
+    /// Int settings that hold the number of an enumeration (\a metaType, its
+    /// Qt meta-type id): get also reads an enumerator's name written in the
+    /// file in place of the number.
+    template <class U = T, class = std::enable_if_t<std::is_same<U, int>::value>>
+    void readEnumeratorNames(int metaType)
+    {
+        prepared.enumerationMetaType = metaType;
     }
 
     const std::string& getKey() const { return key; }

@@ -118,16 +118,31 @@ bool HoldsKind(const App::ISettingsManager& manager, const std::string& key)
 }
 
 template <class T>
-QVariant Decodable(const App::ISettingsManager& manager, const std::string& key)
+QVariant Decodable(const App::ISettingsManager& manager, const SettingDeclaration& declaration)
 {
     using Traits = Internal::SettingTraits<T>;
+    const std::string& key = declaration.Key();
     if constexpr (isDirect<T>) {
         const std::optional<T> value = Stored<T>(manager, key);
+        if constexpr (std::is_same<T, int>::value) {
+            // An enumerator's name written in place of the number reads as
+            // the stores read it.
+            int named = 0;
+            if (!value && declaration.GetType() == Type::ENUMERATION &&
+                App::Detail::ReadWrittenName(manager, key, declaration.EnumerationMetaType(),
+                                             named)) {
+                return Traits::ToVariant(named);
+            }
+        }
         return value ? Traits::ToVariant(*value) : QVariant();
     } else {
         const std::optional<Bytes> bytes = Stored<Bytes>(manager, key);
         if (!bytes) {
-            return QVariant();
+            // A value written as text in the setting's text form reads as
+            // the stores read it.
+            T written{};
+            return App::Detail::ReadWrittenText(manager, key, written) ? Traits::ToVariant(written)
+                                                                       : QVariant();
         }
         using Converter = typename App::Detail::SettingsConverter<T>::type;
         if constexpr (std::is_same<T, QColor>::value) {
@@ -155,9 +170,15 @@ QVariant ReadStoredSetting(const App::ISettingsManager& manager,
     return WithStoredType(declaration, [&](auto tag) {
         using T = typename decltype(tag)::type;
         using Traits = Internal::SettingTraits<T>;
+        using Access = App::Detail::SettingsAccess<T>;
         const T defaultValue = Traits::FromVariant(declaration.Default());
-        return Traits::ToVariant(
-            App::Detail::SettingsAccess<T>::get(manager, declaration.Key(), defaultValue));
+        typename Access::Prepared prepared = Access::Prepare(defaultValue);
+        if constexpr (std::is_same<T, int>::value) {
+            if (declaration.GetType() == Type::ENUMERATION) {
+                prepared.enumerationMetaType = declaration.EnumerationMetaType();
+            }
+        }
+        return Traits::ToVariant(Access::get(manager, declaration.Key(), defaultValue, prepared));
     });
 }
 
@@ -166,7 +187,7 @@ QVariant ReadDecodableStoredSetting(const App::ISettingsManager& manager,
 {
     return WithStoredType(declaration, [&](auto tag) {
         using T = typename decltype(tag)::type;
-        return Decodable<T>(manager, declaration.Key());
+        return Decodable<T>(manager, declaration);
     });
 }
 

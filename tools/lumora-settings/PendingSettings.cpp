@@ -255,6 +255,15 @@ std::optional<std::string> PendingSettings::StoredText(const std::string& key) c
     return updating ? updating->StoredText(key) : std::nullopt;
 }
 
+std::optional<std::vector<std::string>> PendingSettings::WrittenText(const std::string& key) const
+{
+    if (const Entry* entry = pending(key)) {
+        const std::string* text = *entry ? std::get_if<std::string>(&**entry) : nullptr;
+        return text ? std::optional<std::vector<std::string>>({*text}) : std::nullopt;
+    }
+    return Tavrel::App::WrittenText(stored, key);
+}
+
 void PendingSettings::RemoveStored(const std::string& key)
 {
     put(key, std::nullopt);

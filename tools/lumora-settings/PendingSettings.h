@@ -67,6 +67,9 @@ public:
     /// and is removed from the storage at the commit, if it holds a value then.
     void RemoveStored(const std::string& key) override;
     std::optional<std::string> StoredText(const std::string& key) const override;
+    /// The storage's, for a key without a pending write; a pending text as
+    /// its one item.
+    std::optional<std::vector<std::string>> WrittenText(const std::string& key) const override;
 
     /// Saves in one update of the storage, under its lock: the recorded
     /// updates run again, in order, on what is stored at that moment; then
