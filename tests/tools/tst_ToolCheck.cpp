@@ -365,6 +365,73 @@ private slots:
         QCOMPARE(QDir(tool.Path(".")).entryList({"*.backup-*"}, QDir::Files), QStringList());
     }
 
+    // Values a person writes in a setting's text form, under keys stored as
+    // bytes or as an enumeration's number: read as meant, so no problem.
+    void check_acceptsHandWrittenValues_data()
+    {
+        QTest::addColumn<QByteArray>("line");
+        QTest::addColumn<QString>("printed");  ///< what get prints
+
+        QTest::newRow("sound file")
+            << QByteArray("custom_click_down_sound=/home/ana/click.wav") << "/home/ana/click.wav";
+        QTest::newRow("#AARRGGBB") << QByteArray("highlight_cursor_color=#FF00FF00") << "#FF00FF00";
+        QTest::newRow("#RRGGBB") << QByteArray("highlight_clicks_color_right=#102030")
+                                 << "#FF102030";
+        QTest::newRow("rectangle")
+            << QByteArray("user_capture_selected_area=0,0,100,100") << "0,0,100,100";
+        QTest::newRow("size") << QByteArray("web_camera_output_frame_size=640x480") << "640x480";
+        QTest::newRow("codec name") << QByteArray("video_codec_id=MJPEG") << "MJPEG";
+        QTest::newRow("position in another case")
+            << QByteArray("web_camera_position=top_left") << "TOP_LEFT";
+        QTest::newRow("text list")
+            << QByteArray("audio_device_uids=mic-1, mic-2") << "[\"mic-1\",\"mic-2\"]";
+    }
+
+    void check_acceptsHandWrittenValues()
+    {
+        QFETCH(QByteArray, line);
+        QFETCH(QString, printed);
+        const QString key = QString::fromUtf8(line.left(line.indexOf('=')));
+        ToolFixture tool;
+        writeFile(tool.File(), "[General]\n" + line + "\n");
+        const QByteArray before = FileBytes(tool.File());
+
+        const ToolResult checked = tool.Run({"--json", "check"});
+        QVERIFY2(checked.status == 0, Describe({"check"}, checked));
+        QCOMPARE(keysOf(json(checked).value("problems").toArray()), QStringList());
+        const ToolResult fixed = tool.Run({"check", "--fix"});
+        QVERIFY2(fixed.status == 0, Describe({"check", "--fix"}, fixed));
+        QCOMPARE(FileBytes(tool.File()), before);
+        QCOMPARE(tool.RunOk({"get", key}).out.trimmed(), printed);
+    }
+
+    // Text under such a key that is not of the setting's form is still a
+    // problem, as before (a value of another type, or for a comma list an
+    // entry that reads as no type), which --fix resets.
+    void check_reportsHandWrittenTextOfNoForm_data()
+    {
+        QTest::addColumn<QByteArray>("line");
+        QTest::newRow("colour name") << QByteArray("highlight_cursor_color=green");
+        QTest::newRow("rectangle of three") << QByteArray("user_capture_selected_area=0,0,100");
+        QTest::newRow("unknown codec") << QByteArray("video_codec_id=VP9");
+        QTest::newRow("two sound files") << QByteArray("custom_click_down_sound=a.wav, b.wav");
+    }
+
+    void check_reportsHandWrittenTextOfNoForm()
+    {
+        QFETCH(QByteArray, line);
+        const QString key = QString::fromUtf8(line.left(line.indexOf('=')));
+        ToolFixture tool;
+        writeFile(tool.File(), "[General]\n" + line + "\n");
+
+        const ToolResult checked = tool.Run({"--json", "check"});
+        QCOMPARE(checked.status, 1);
+        const QJsonArray problems = json(checked).value("problems").toArray();
+        QCOMPARE(keysOf(problems), QStringList{key});
+        QVERIFY2(tool.Run({"check", "--fix"}).status == 0, "check --fix");
+        QVERIFY(!FileBytes(tool.File()).contains(line));
+    }
+
     void check_usageErrors_leaveTheFileAsItWas()
     {
         ToolFixture tool;

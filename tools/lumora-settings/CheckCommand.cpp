@@ -8,6 +8,9 @@
 //   - a preset list that cannot be read whole, or a value of another form
 //     under a list key (plain text, "@Variant(...)", "@Rect(...)", a comma
 //     list: a hand edit).
+// A value written by hand in its setting's text form ("#FF00FF00" for a
+// colour, "0,0,100,100" for a rectangle, "MJPEG" for a codec) is read by the
+// stores as that value and is no problem either; --fix leaves it as it is.
 // A value the stores read and keep is no problem, even where set refuses it
 // from a user: the application stores a highlight size of 0, codec INVALID
 // for none chosen, and the like through its stores and SyncFrom.
