@@ -1,9 +1,11 @@
 #include "platform/ISettingsBatching.h"
 #include "platform/ISettingsUpdating.h"
 #include "platform/ISettingsWatching.h"
+#include "platform/QSettingsManager.h"
 #include "platform/SettingsManager.h"
 
 #include <memory>
+#include <typeinfo>
 
 namespace Tavrel {
 namespace App {
@@ -22,6 +24,12 @@ std::optional<std::vector<std::string>> ISettingsUpdating::WrittenText(const std
 std::optional<std::vector<std::string>> WrittenText(const ISettingsManager& manager,
                                                     const std::string& key)
 {
+    // The stores ask for every key that holds nothing, on the file-backed
+    // manager mostly: spared the cross-cast, which costs more than the
+    // look-up itself.
+    if (typeid(manager) == typeid(QSettingsManager)) {
+        return static_cast<const QSettingsManager&>(manager).WrittenText(key);
+    }
     if (const ISettingsUpdating* updating = Updating(manager)) {
         return updating->WrittenText(key);
     }

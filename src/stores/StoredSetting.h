@@ -26,9 +26,12 @@ LUMORA_EXPORT QVariant ReadStoredSetting(const App::ISettingsManager& manager,
 /// The value stored under the declaration's key when the key holds one of
 /// the setting's stored kind (bool, int, double, string or bytes) that
 /// decodes exactly: bytes that the setting's converter writes for the value
-/// they read as, and for a colour one QColor can use. An invalid QVariant
-/// otherwise: nothing stored, a value of another kind, bytes that do not
-/// decode. Asked with two different defaults, so it needs no existence query.
+/// they read as, and for a colour one QColor can use; or a value written by
+/// hand in the setting's text form, which the store reads as that value
+/// (SettingsWrapper.h, ReadWrittenText and ReadWrittenName). An invalid
+/// QVariant otherwise: nothing stored, a value of another kind, bytes that do
+/// not decode, text that is not of the setting's form. Asked with two
+/// different defaults, so it needs no existence query.
 LUMORA_EXPORT QVariant ReadDecodableStoredSetting(const App::ISettingsManager& manager,
                                                   const SettingDeclaration& declaration);
 
