@@ -1,5 +1,6 @@
 #include "controller/SettingText.h"
 
+#include "model/EnumeratorNames_p.h"
 #include "model/ValueText_p.h"
 
 #include <QColor>
@@ -68,25 +69,11 @@ QVariant ValueFromText(const SettingDeclaration& declaration, const QString& tex
             return number ? QVariant(*number) : QVariant();
         }
         case Type::ENUMERATION: {
-            for (const SettingDeclaration::Enumerator& enumerator : declaration.Enumerators()) {
-                if (!enumerator.name.isEmpty() && enumerator.name == text) {
-                    return enumerator.number;
-                }
-            }
-            // A name typed in another case ("h264") means the same
-            // enumerator, as long as only one name matches that way.
-            std::optional<int> folded;
-            for (const SettingDeclaration::Enumerator& enumerator : declaration.Enumerators()) {
-                if (!enumerator.name.isEmpty() &&
-                    enumerator.name.compare(text, Qt::CaseInsensitive) == 0) {
-                    if (folded) {
-                        return QVariant();
-                    }
-                    folded = enumerator.number;
-                }
-            }
-            if (folded) {
-                return *folded;
+            // The name in any case ("h264"), as the stores read it, or the
+            // number.
+            if (const std::optional<int> named =
+                    Internal::EnumeratorNumber(declaration.EnumerationMetaType(), text)) {
+                return *named;
             }
             const std::optional<int> number = IntFromText(text);
             return number ? QVariant(*number) : QVariant();
