@@ -4,9 +4,11 @@
 // default; and the next write of another value stores the stored form.
 
 #include "platform/Application.h"
+#include "platform/CaptureUtils.h"
 #include "platform/QSettingsManager.h"
 #include "stores/CaptureAudioSettings.h"
 #include "stores/CaptureCursorSettings.h"
+#include "stores/CaptureKeyboardSettings.h"
 #include "stores/CaptureVideoSettings.h"
 #include "stores/CaptureWebCameraSettings.h"
 #include "stores/StoreSetting.h"
@@ -67,7 +69,8 @@ Access ReadSetting(const std::string& key)
     Access access;
     const bool found =
         Read<CaptureAudioSettings>(key, access) || Read<CaptureCursorSettings>(key, access) ||
-        Read<CaptureVideoSettings>(key, access) || Read<CaptureWebCameraSettings>(key, access);
+        Read<CaptureKeyboardSettings>(key, access) || Read<CaptureVideoSettings>(key, access) ||
+        Read<CaptureWebCameraSettings>(key, access);
     if (!found) {
         qFatal("no store declares %s", key.c_str());
     }
@@ -77,7 +80,8 @@ Access ReadSetting(const std::string& key)
 void WriteSetting(const std::string& key, const QVariant& value)
 {
     Write<CaptureAudioSettings>(key, value) || Write<CaptureCursorSettings>(key, value) ||
-        Write<CaptureVideoSettings>(key, value) || Write<CaptureWebCameraSettings>(key, value);
+        Write<CaptureKeyboardSettings>(key, value) || Write<CaptureVideoSettings>(key, value) ||
+        Write<CaptureWebCameraSettings>(key, value);
 }
 
 QVariantList Rects(std::initializer_list<QRect> rects)
@@ -129,9 +133,17 @@ private slots:
         dir = std::make_unique<QTemporaryDir>();
         QVERIFY(dir->isValid());
         path = dir->filePath(QStringLiteral("lumora.ini"));
+        CaptureUtilities utilities;
+        utilities.isAccessibilityEventsAccessGranted = [] { return true; };
+        utilities.requestAccessibilityEventsAccess = [](AccessibilityType) {};
+        SetCaptureUtilities(utilities);
     }
 
-    void cleanup() { Tavrel::App::SetSettingsManager(nullptr); }
+    void cleanup()
+    {
+        Tavrel::App::SetSettingsManager(nullptr);
+        SetCaptureUtilities({});
+    }
 
     // An invalid expected value stands for the setting's default.
     void getterReadsTheTextForm_data()
@@ -171,6 +183,9 @@ private slots:
         QTest::newRow("audio quality name")
             << QByteArray("audio_quality_id=48_stereo_16bit")
             << QVariant(int(Tavrel::AudIO::AudioQuality::AQ_48_STEREO_16BIT));
+        QTest::newRow("keystroke mode name")
+            << QByteArray("type_record_keystrokes=capture_hotkeys")
+            << QVariant(int(TypeRecordKeystrokes::CAPTURE_HOTKEYS));
         QTest::newRow("frame size name")
             << QByteArray("frame_size_id=Half") << QVariant(int(FrameSizeId::HALF));
         QTest::newRow("text list") << QByteArray("audio_device_uids=mic-1, mic 2,usb:3")
