@@ -11,6 +11,7 @@
 #include <QTest>
 
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -39,6 +40,14 @@ public:
     {
         written.push_back("-" + key);
         MemorySettingsManager::RemoveStored(key);
+    }
+    /// A list a person wrote under "area", as a file holds one.
+    std::optional<std::vector<std::string>> WrittenText(const std::string& key) const override
+    {
+        if (key == "area") {
+            return std::vector<std::string>{"0", "0", "100", "100"};
+        }
+        return std::nullopt;
     }
 
     Keys written;
@@ -202,6 +211,19 @@ private slots:
         QCOMPARE(pending->GetInt("copy.1", 0), 0);
         QCOMPARE(pending->GetInt("copy.2", 0), 2);
         QCOMPARE(pending->Commit(), (Keys{"updated", "copy.2"}));
+    }
+
+    void writtenText_isTheStorages_untilAPendingWriteOrRemoval()
+    {
+        using Written = std::optional<std::vector<std::string>>;
+        QCOMPARE(pending->WrittenText("area"), (Written{{"0", "0", "100", "100"}}));
+        QCOMPARE(Tavrel::App::WrittenText(*pending, "area"), pending->WrittenText("area"));
+        pending->SetBytes("area", {1, 2});
+        QCOMPARE(pending->WrittenText("area"), Written());
+        pending->SetString("area", "1,2,3,4");
+        QCOMPARE(pending->WrittenText("area"), (Written{{"1,2,3,4"}}));
+        pending->RemoveStored("area");
+        QCOMPARE(pending->WrittenText("area"), Written());
     }
 
     void storedKeys_showPendingWritesOnTop()
