@@ -91,10 +91,12 @@ QVariant taggedForm(const Value& value)
 // The text of UTF-8 bytes, a U+FEFF at the start kept (fromUtf8 drops it).
 QString textOf(const std::string& bytes)
 {
-    const bool mark = bytes.compare(0, 3, "\xef\xbb\xbf") == 0;
-    const int skipped = mark ? 3 : 0;
-    return (mark ? QString(QChar(0xFEFF)) : QString()) +
-           QString::fromUtf8(bytes.data() + skipped, int(bytes.size()) - skipped);
+    std::size_t marks = 0;
+    while (bytes.compare(marks * 3, 3, "\xef\xbb\xbf") == 0) {
+        ++marks;
+    }
+    return QString(int(marks), QChar(0xFEFF)) +
+           QString::fromUtf8(bytes.data() + marks * 3, int(bytes.size() - marks * 3));
 }
 
 // The value each sample is stored as now, as QSettings hands it back.
