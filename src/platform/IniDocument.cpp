@@ -328,12 +328,13 @@ end:
 }
 
 // How QSettings takes a "@..." form: the arguments of @Rect(), @Size() and
-// @Point() separated by single spaces.
+// @Point() separated by single spaces. QSettings also ends an argument at
+// every ")" (without starting a new one), so "@Size(1)2)" has two.
 int argumentCount(const QString& s, int open)
 {
     int count = 1;
     for (int i = open + 1; i < s.size() - 1; ++i) {
-        if (s.at(i) == QLatin1Char(' ')) {
+        if (s.at(i) == QLatin1Char(' ') || s.at(i) == QLatin1Char(')')) {
             ++count;
         }
     }

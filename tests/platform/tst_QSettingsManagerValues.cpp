@@ -258,6 +258,9 @@ void tst_QSettingsManagerValues::valueTextReadsAsQSettingsConvertsIt_data()
     QTest::newRow("@Rect") << QByteArray("@Rect(1 2 3 4)") << none;
     QTest::newRow("@Size") << QByteArray("@Size(5 6)") << none;
     QTest::newRow("@Point") << QByteArray("@Point(1 2)") << none;
+    QTest::newRow("@Point with a ) inside") << QByteArray("@Point(1 2)x)") << none;
+    QTest::newRow("@Size with a ) inside") << QByteArray("@Size(1)2)") << none;
+    QTest::newRow("@Point of @ forms") << QByteArray("@Point(1e3@Invalid()@Variant(true)") << none;
     QTest::newRow("@Variant int") << QByteArray("@Variant(\\0\\0\\0\\x2\\0\\0\\0\\x5)") << none;
 
     // The documented exceptions.
