@@ -2,8 +2,10 @@
 // what each getter reads from a value text, and what each setter writes.
 
 #include "platform/QSettingsManager.h"
+#include "platform/SettingsBatch.h"
 
 #include <QFile>
+#include <QRandomGenerator>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -147,6 +149,7 @@ private slots:
     void writtenBytesReadBackInBoth_data();
     void writtenBytesReadBackInBoth();
     void keyBeginningWithU_FEFFIsWrittenAndReadBack();
+    void seededStringsAndDoublesReadBackInBoth();
 
 private:
     // A file of its own per row: QSettings caches what it read per path.
@@ -523,6 +526,90 @@ void tst_QSettingsManagerValues::keyBeginningWithU_FEFFIsWrittenAndReadBack()
     QCOMPARE(reader.GetInt(key, intDefault), 30);
     QVERIFY(!reader.Contains("frame_rate"));
     QCOMPARE(reader.GetString("\xef\xbb\xbf", stringDefault), std::string("only the mark"));
+}
+
+void tst_QSettingsManagerValues::seededStringsAndDoublesReadBackInBoth()
+{
+    // Pieces that matter to the INI text, the forms and the tags, joined at
+    // random; doubles from random bits, a third of them NaNs or infinities.
+    const char* const pieces[] = {"@",
+                                  "@@",
+                                  "@String(",
+                                  "@ByteArray(",
+                                  ")",
+                                  "(",
+                                  "int:",
+                                  "bool:",
+                                  "double:",
+                                  "string:",
+                                  "string-bytes:",
+                                  "true",
+                                  " ",
+                                  "\t",
+                                  "\"",
+                                  ",",
+                                  ";",
+                                  "=",
+                                  "\\",
+                                  "\n",
+                                  "\r",
+                                  "x",
+                                  "5",
+                                  "\xef\xbb\xbf",
+                                  "\xc3\xbc",
+                                  "\xff",
+                                  "\xe6\x97",
+                                  "%41",
+                                  "["};
+    QRandomGenerator random(20);
+    std::vector<std::string> strings;
+    std::vector<double> doubles;
+    for (int i = 0; i < 300; ++i) {
+        std::string text;
+        for (int n = random.bounded(6); n > 0; --n) {
+            if (random.bounded(8) == 0) {
+                text.push_back('\0');
+            } else {
+                text += pieces[random.bounded(int(sizeof pieces / sizeof *pieces))];
+            }
+        }
+        strings.push_back(text);
+        std::uint64_t bits = random.generate64();
+        if (i % 3 == 0) {
+            bits |= 0x7ff0000000000000ULL;
+        }
+        doubles.push_back(fromBits(bits));
+    }
+    const QString path = freshPath();
+    {
+        QSettingsManager writer(path);
+        Tavrel::App::SettingsBatch batch(writer);
+        for (std::size_t i = 0; i < strings.size(); ++i) {
+            writer.SetString("strings/" + std::to_string(i), strings[i]);
+            writer.SetDouble("doubles/" + std::to_string(i), doubles[i]);
+        }
+        batch.Commit();
+    }
+
+    QSettings settings(path, QSettings::IniFormat);
+    const QSettingsManager reader(path);
+    for (std::size_t i = 0; i < strings.size(); ++i) {
+        const std::string key = "strings/" + std::to_string(i);
+        const QByteArray bytes = fromStd(strings[i]);
+        const QVariant v = settings.value(QString::fromStdString(key));
+        const QString text = textOf(strings[i]);
+        const bool readByQSettings = v.userType() == QMetaType::QString
+                                         ? text.toUtf8() == bytes && v.toString() == text
+                                         : v.toByteArray() == bytes;
+        QVERIFY2(readByQSettings, bytes.toPercentEncoding().constData());
+        QCOMPARE(fromStd(reader.GetString(key, stringDefault)), bytes);
+
+        const std::string doubleKey = "doubles/" + std::to_string(i);
+        bool ok = false;
+        const double qtRead = settings.value(QString::fromStdString(doubleKey)).toDouble(&ok);
+        QVERIFY2(ok && sameDouble(qtRead, doubles[i]), qPrintable(QString::number(doubles[i])));
+        QVERIFY(sameDouble(reader.GetDouble(doubleKey, doubleDefault), doubles[i]));
+    }
 }
 
 QTEST_GUILESS_MAIN(tst_QSettingsManagerValues)
