@@ -272,6 +272,35 @@ std::optional<double> readDouble(const Ini::Value& value)
     return ok ? std::optional<double>(number) : std::nullopt;
 }
 
+uint codeOf(QChar c)
+{
+    return c.unicode();
+}
+
+uint codeOf(char c)
+{
+    return uchar(c);
+}
+
+// Whether the text lowered (QString::toLower, QByteArray::toLower) is the
+// lower-case ASCII `word`, without making the lowered copy: apart from
+// 'A'..'Z', only U+0130 and U+212A lower to ASCII, to "i\u0307" and "k",
+// neither in a word asked for here.
+template <class Text>
+bool lowersTo(const Text& text, QLatin1String word)
+{
+    if (text.size() != word.size()) {
+        return false;
+    }
+    for (int i = 0; i < word.size(); ++i) {
+        const uint c = codeOf(text.at(i));
+        if ((c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c) != uint(word.at(i).unicode())) {
+            return false;
+        }
+    }
+    return true;
+}
+
 // QVariant's reading of text as a bool: false for "", "0" and "false" once
 // lowered, true for anything else. Unlike QVariant, "no" and "off" (in any
 // case) read false, as the person who wrote them meant; "yes" and "on" are
@@ -279,12 +308,13 @@ std::optional<double> readDouble(const Ini::Value& value)
 template <class Text>
 bool textAsBool(const Text& text)
 {
-    if (text.size() > 5) {
-        return true;  // lowering never shortens a text, and no false word is longer
+    for (const QLatin1String word : {QLatin1String(""), QLatin1String("0"), QLatin1String("false"),
+                                     QLatin1String("no"), QLatin1String("off")}) {
+        if (lowersTo(text, word)) {
+            return false;
+        }
     }
-    const Text lower = text.toLower();
-    return !(lower.isEmpty() || lower == "0" || lower == "false" || lower == "no" ||
-             lower == "off");
+    return true;
 }
 
 std::optional<bool> readBool(const Ini::Value& value)

@@ -222,6 +222,9 @@ void tst_QSettingsManagerValues::valueTextReadsAsQSettingsConvertsIt_data()
     QTest::newRow("FALSE") << QByteArray("FALSE") << none;
     QTest::newRow("true") << QByteArray("true") << none;
     QTest::newRow("TRUE") << QByteArray("TRUE") << none;
+    QTest::newRow("FaLsE") << QByteArray("FaLsE") << none;
+    QTest::newRow("false with a Cyrillic a") << QByteArray("f\\x430lse") << none;
+    QTest::newRow("Kelvin sign and dotted I") << QByteArray("\\x212a\\x130") << none;
     QTest::newRow("2") << QByteArray("2") << none;
     QTest::newRow("yes") << QByteArray("yes") << none;
     QTest::newRow("ON") << QByteArray("ON") << none;
