@@ -341,8 +341,8 @@ std::optional<bool> readBool(const Ini::Value& value)
     return std::nullopt;
 }
 
-// Text as UTF-8, bytes exactly, a list of one item as that item (QSettings
-// hands back a one-item list written as a list as its one string).
+// Text as UTF-8, bytes exactly, a list of exactly one item as that item (the
+// way a one-item list QSettings wrote reads back: as its one string).
 std::optional<std::string> readString(const Ini::Value& value)
 {
     QByteArray bytes;
