@@ -182,6 +182,13 @@ void CheckPresetListKept(const std::string& key, const Reading& before, const Sn
     };
     const bool bytesKept = !before.bytesValue || before.bytesValue->empty() ||
                            *before.bytesValue == Bytes{0, 0, 0, 0} || kept(&Reading::bytesValue);
+    // GetString, GetBool and the number getters read "@ByteArray(...)" from
+    // the same bytes: keeping the bytes keeps what they read.
+    if (before.bytesValue) {
+        SETTINGS_FUZZ_CHECK(bytesKept, key,
+                            "preset list rewritten and its former value kept nowhere");
+        return;
+    }
     const bool doubleKept =
         !before.doubleValue ||
         (now.doubleValue && SameDouble(*now.doubleValue, *before.doubleValue)) ||

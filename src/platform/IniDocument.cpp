@@ -328,12 +328,13 @@ end:
 }
 
 // How QSettings takes a "@..." form: the arguments of @Rect(), @Size() and
-// @Point() separated by single spaces.
+// @Point() separated by single spaces. QSettings also ends an argument at
+// every ")" (without starting a new one), so "@Size(1)2)" has two.
 int argumentCount(const QString& s, int open)
 {
     int count = 1;
     for (int i = open + 1; i < s.size() - 1; ++i) {
-        if (s.at(i) == QLatin1Char(' ')) {
+        if (s.at(i) == QLatin1Char(' ') || s.at(i) == QLatin1Char(')')) {
             ++count;
         }
     }
@@ -354,6 +355,7 @@ Value classify(const QString& s)
             if (s.startsWith(QLatin1String("@String("))) {
                 value.kind = Value::Kind::Text;
                 value.text = s.mid(8, s.size() - 9);
+                value.literal = true;
                 return value;
             }
             if (s.startsWith(QLatin1String("@Variant(")) ||
@@ -373,6 +375,7 @@ Value classify(const QString& s)
         if (s.startsWith(QLatin1String("@@"))) {
             value.kind = Value::Kind::Text;
             value.text = s.mid(1);
+            value.literal = true;
             return value;
         }
     }
@@ -478,7 +481,7 @@ QByteArray encode(const Value& value)
     QByteArray result;
     switch (value.kind) {
         case Value::Kind::Text:
-            return EncodeText(value.text);
+            return value.literal ? EncodeLiteralText(value.text) : EncodeText(value.text);
         case Value::Kind::Bytes:
             return EncodeBytes(value.bytes);
         case Value::Kind::List:
@@ -506,6 +509,13 @@ QByteArray EncodeText(const QString& text)
     } else {
         appendEscapedString(text, result);
     }
+    return result;
+}
+
+QByteArray EncodeLiteralText(const QString& text)
+{
+    QByteArray result;
+    appendEscapedString(QLatin1String("@String(") + text + QLatin1Char(')'), result);
     return result;
 }
 
@@ -738,7 +748,8 @@ namespace {
 
 bool sameValue(const Value& a, const Value& b)
 {
-    return a.kind == b.kind && a.text == b.text && a.bytes == b.bytes && a.items == b.items;
+    return a.kind == b.kind && a.text == b.text && a.bytes == b.bytes && a.items == b.items &&
+           a.literal == b.literal;
 }
 
 }  // namespace

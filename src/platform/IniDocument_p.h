@@ -32,10 +32,16 @@ struct Value
     QString text;       // Text; the "@..." form for Other
     QByteArray bytes;   // Bytes
     QStringList items;  // List
+    // Text from QSettings' "@String(...)" or "@@..." form: the exact text,
+    // never to be taken for a type tag.
+    bool literal = false;
 };
 
 /// The value text of a string (quoted and escaped as QSettings writes it).
 QByteArray EncodeText(const QString& text);
+/// The value text of a string in QSettings' "@String(...)" form, which both
+/// readers take as exactly this text, whatever it begins with.
+QByteArray EncodeLiteralText(const QString& text);
 /// The value text of bytes: "@ByteArray(...)", escaped.
 QByteArray EncodeBytes(const QByteArray& bytes);
 

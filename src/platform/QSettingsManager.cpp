@@ -37,10 +37,11 @@ namespace App {
 
 namespace {
 
-// Type tags of the stored text, as files written before plain values hold
-// them ("frame_rate=double:25"). They are still read, and still written
-// where plain text would be ambiguous: a string that begins with a tag, or
-// bytes that are not valid UTF-8.
+// Type tags of the stored text, as files written by our earlier versions
+// hold them ("frame_rate=double:25"). They are still read: a tagged value
+// through the getter of its type, "string:" and "string-bytes:" text through
+// GetString. They are never written; a string that begins with one is
+// written in QSettings' "@String(...)" form, whose text is never tagged.
 const QString boolTag = QStringLiteral("bool:");
 const QString intTag = QStringLiteral("int:");
 const QString doubleTag = QStringLiteral("double:");
@@ -63,7 +64,15 @@ std::string composeMessage(const QString& filePath, const std::string& key, cons
 // invalid sequences with U+FFFD.
 std::optional<QString> decodeUtf8Exactly(const std::string& bytes)
 {
-    QString text = QString::fromUtf8(bytes.data(), static_cast<int>(bytes.size()));
+    // fromUtf8 drops a U+FEFF at the start as a byte-order mark, but here it
+    // is a character of the text: those at the start are added back.
+    std::size_t marks = 0;
+    while (bytes.compare(marks * 3, 3, "\xEF\xBB\xBF") == 0) {
+        ++marks;
+    }
+    const std::size_t skipped = marks * 3;
+    QString text(int(marks), QChar(0xFEFF));
+    text += QString::fromUtf8(bytes.data() + skipped, static_cast<int>(bytes.size() - skipped));
     const QByteArray back = text.toUtf8();
     if (back.size() != static_cast<int>(bytes.size()) ||
         std::memcmp(back.constData(), bytes.data(), bytes.size()) != 0) {
@@ -92,7 +101,8 @@ QString checkedKey(const std::string& key)
 }
 
 // from_chars stops at the first character it cannot use; a value counts only
-// if the whole payload was consumed.
+// if the whole payload was consumed. Only the payloads of tagged values are
+// read this strictly, as they always were.
 template <class T>
 std::optional<T> parseWhole(const QStringRef& payload)
 {
@@ -122,31 +132,21 @@ std::optional<T> parseWhole(const QStringRef& payload)
     return value;
 }
 
-constexpr std::uint64_t defaultNaNBits = 0x7ff8000000000000ULL;
-
-std::uint64_t bitsOf(double value)
-{
-    std::uint64_t bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    return bits;
-}
-
+// The shortest text that reads back to the same bits: "0.1", "25", "-0",
+// "inf", "-inf". Every NaN is "nan": QSettings reads neither a sign nor a
+// payload of a NaN ("nan(0x...)" is no number to it).
 QString formatDouble(double value)
 {
     if (std::isnan(value)) {
-        // to_chars writes every NaN as "nan" or "-nan"; keep the sign and
-        // payload unless it is the NaN everyone gets from quiet_NaN().
-        const std::uint64_t bits = bitsOf(value);
-        if (bits == defaultNaNBits) {
-            return QStringLiteral("nan");
-        }
-        return QStringLiteral("nan(0x%1)").arg(bits, 16, 16, QLatin1Char('0'));
+        return QStringLiteral("nan");
     }
     char buffer[32];
     const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
     return QString::fromLatin1(buffer, static_cast<int>(result.ptr - buffer));
 }
 
+// The payload of "double:": also "nan(0x<16 hex digits>)", the NaN with
+// those bits, as our earlier versions wrote NaNs with a payload.
 std::optional<double> parseDouble(const QStringRef& payload)
 {
     if (payload.startsWith(QLatin1String("nan(0x")) && payload.endsWith(QLatin1Char(')')) &&
@@ -175,41 +175,219 @@ bool startsWithTag(const QString& text)
     return false;
 }
 
-QString formatString(const std::string& value)
+// The value text of a string: the text itself where both readers read it so
+// (a leading "@" doubled, as QSettings does); a text that begins with a tag
+// in QSettings' "@String(...)" form, which QSettings and ours read as exactly
+// the text; bytes that are not valid UTF-8 as "@ByteArray(...)", which
+// GetString reads as those bytes and QSettings as a QByteArray of them. A
+// text that begins with "string:" or "string-bytes:" and holds a NUL
+// character would read as tagged in any text form (see isLiteral): its
+// UTF-8 bytes are written as "@ByteArray(...)" too.
+QByteArray formatString(const std::string& value)
 {
-    if (const auto text = decodeUtf8Exactly(value)) {
-        return startsWithTag(*text) ? stringTag + *text : *text;
+    const auto text = decodeUtf8Exactly(value);
+    if (!text || ((text->startsWith(stringTag) || text->startsWith(stringBytesTag)) &&
+                  text->contains(QChar(0)))) {
+        return Ini::EncodeBytes(QByteArray(value.data(), static_cast<int>(value.size())));
     }
-    const QByteArray bytes(value.data(), static_cast<int>(value.size()));
-    return stringBytesTag + QString::fromLatin1(bytes.toPercentEncoding());
+    return startsWithTag(*text) ? Ini::EncodeLiteralText(*text) : Ini::EncodeText(*text);
 }
 
-std::optional<std::string> parseString(const QString& stored)
+// Whether the text is in QSettings' "@String(...)" or "@@" form and so holds
+// exactly the text, never a tagged value. QSettings itself writes
+// "@String(...)" for a text with a NUL character in it, which may be a
+// tagged text of our earlier versions ("string:a\0b"): such a text is read
+// as tagged, and a string that begins with a tag and holds a NUL character
+// is not written in this form (see formatString).
+bool isLiteral(const Ini::Value& value)
+{
+    return value.literal && !value.text.contains(QChar(0));
+}
+
+// The payload after `tag` if the value is text in the tagged form.
+std::optional<QStringRef> taggedPayload(const Ini::Value& value, const QString& tag)
+{
+    if (value.kind != Ini::Value::Kind::Text || isLiteral(value) || !value.text.startsWith(tag)) {
+        return std::nullopt;
+    }
+    return value.text.midRef(tag.size());
+}
+
+// The getters below read a value as QSettings hands it back (a QString for
+// text, a QByteArray for "@ByteArray(...)") and QVariant converts it, with
+// Qt's own number parsers: a sign, surrounding spaces, "inf" and "nan" as
+// QString::toDouble takes them (a QByteArray takes less: no "INF", no
+// spaces before "inf"). Lists and the other "@" forms read as nothing.
+
+// QVariant converts text to an int through a 64-bit number and keeps the
+// low 32 bits of it ("4294967297" is 1); a number out of range is no int.
+std::optional<int> narrowed(qlonglong number, bool ok)
+{
+    if (!ok || number < std::numeric_limits<int>::min() ||
+        number > std::numeric_limits<int>::max()) {
+        return std::nullopt;
+    }
+    return int(number);
+}
+
+std::optional<int> readInt(const Ini::Value& value)
+{
+    if (const auto payload = taggedPayload(value, intTag)) {
+        return parseWhole<int>(*payload);
+    }
+    bool ok = false;
+    qlonglong number = 0;
+    switch (value.kind) {
+        case Ini::Value::Kind::Text:
+            number = value.text.toLongLong(&ok);
+            break;
+        case Ini::Value::Kind::Bytes:
+            number = value.bytes.toLongLong(&ok);
+            break;
+        case Ini::Value::Kind::List:
+        case Ini::Value::Kind::Other:
+            break;
+    }
+    return narrowed(number, ok);
+}
+
+std::optional<double> readDouble(const Ini::Value& value)
+{
+    if (const auto payload = taggedPayload(value, doubleTag)) {
+        return parseDouble(*payload);
+    }
+    bool ok = false;
+    double number = 0;
+    switch (value.kind) {
+        case Ini::Value::Kind::Text:
+            number = value.text.toDouble(&ok);
+            break;
+        case Ini::Value::Kind::Bytes:
+            number = value.bytes.toDouble(&ok);
+            break;
+        case Ini::Value::Kind::List:
+        case Ini::Value::Kind::Other:
+            break;
+    }
+    return ok ? std::optional<double>(number) : std::nullopt;
+}
+
+uint codeOf(QChar c)
+{
+    return c.unicode();
+}
+
+uint codeOf(char c)
+{
+    return uchar(c);
+}
+
+// Whether the text lowered (QString::toLower, QByteArray::toLower) is the
+// lower-case ASCII `word`, without making the lowered copy: apart from
+// 'A'..'Z', only U+0130 and U+212A lower to ASCII, to "i\u0307" and "k",
+// neither in a word asked for here.
+template <class Text>
+bool lowersTo(const Text& text, QLatin1String word)
+{
+    if (text.size() != word.size()) {
+        return false;
+    }
+    for (int i = 0; i < word.size(); ++i) {
+        const uint c = codeOf(text.at(i));
+        if ((c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c) != uint(word.at(i).unicode())) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// QVariant's reading of text as a bool: false for "", "0" and "false" once
+// lowered, true for anything else. Unlike QVariant, "no" and "off" (in any
+// case) read false, as the person who wrote them meant; "yes" and "on" are
+// true either way.
+template <class Text>
+bool textAsBool(const Text& text)
+{
+    for (const QLatin1String word : {QLatin1String(""), QLatin1String("0"), QLatin1String("false"),
+                                     QLatin1String("no"), QLatin1String("off")}) {
+        if (lowersTo(text, word)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::optional<bool> readBool(const Ini::Value& value)
+{
+    if (const auto payload = taggedPayload(value, boolTag)) {
+        // The tagged form only ever held these two words.
+        if (*payload == QLatin1String("true")) {
+            return true;
+        }
+        if (*payload == QLatin1String("false")) {
+            return false;
+        }
+        return std::nullopt;
+    }
+    switch (value.kind) {
+        case Ini::Value::Kind::Text:
+            return textAsBool(value.text);
+        case Ini::Value::Kind::Bytes:
+            return textAsBool(value.bytes);
+        case Ini::Value::Kind::List:
+        case Ini::Value::Kind::Other:
+            break;
+    }
+    return std::nullopt;
+}
+
+// Text as UTF-8, bytes exactly, a list of exactly one item as that item (the
+// way a one-item list QSettings wrote reads back: as its one string).
+std::optional<std::string> readString(const Ini::Value& value)
 {
     QByteArray bytes;
-    if (stored.startsWith(stringTag)) {
-        bytes = stored.midRef(stringTag.size()).toUtf8();
-    } else if (stored.startsWith(stringBytesTag)) {
-        bytes = QByteArray::fromPercentEncoding(stored.midRef(stringBytesTag.size()).toLatin1());
-    } else if (startsWithTag(stored)) {
-        return std::nullopt;  // a tagged value of another type
-    } else {
-        bytes = stored.toUtf8();
+    switch (value.kind) {
+        case Ini::Value::Kind::Text:
+            if (const auto payload = taggedPayload(value, stringTag)) {
+                bytes = payload->toUtf8();
+            } else if (const auto percentEncoded = taggedPayload(value, stringBytesTag)) {
+                bytes = QByteArray::fromPercentEncoding(percentEncoded->toLatin1());
+            } else {
+                bytes = value.text.toUtf8();  // also text tagged as another type
+            }
+            break;
+        case Ini::Value::Kind::Bytes:
+            bytes = value.bytes;
+            break;
+        case Ini::Value::Kind::List:
+            if (value.items.size() != 1) {
+                return std::nullopt;
+            }
+            bytes = value.items.first().toUtf8();
+            break;
+        case Ini::Value::Kind::Other:
+            return std::nullopt;
     }
     return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
 }
 
-std::optional<bool> parseBool(const QStringRef& text)
+// What our own reader makes of a value text on its own.
+std::optional<Ini::Value> decodedValue(const QByteArray& encodedValue)
 {
-    if (text.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0 ||
-        text == QLatin1String("1")) {
-        return true;
+    Ini::Value value;
+    if (!Ini::Document::Parse("v=" + encodedValue + '\n').Find(QStringLiteral("v"), &value)) {
+        return std::nullopt;
     }
-    if (text.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0 ||
-        text == QLatin1String("0")) {
-        return false;
+    return value;
+}
+
+// A setter never writes a value that would read back as something else.
+void refuseUnlessReadsBack(const QString& filePath, const std::string& key, bool readsBack)
+{
+    if (!readsBack) {
+        BOOST_THROW_EXCEPTION(SettingsWriteError(
+            filePath, key, QStringLiteral("the value would not read back as written")));
     }
-    return std::nullopt;
 }
 
 // Writes by normalised key: the value text, or nothing for a removal.
@@ -330,11 +508,6 @@ struct QSettingsManager::Impl
 {
     Impl(QSettingsManager& self, const QString& path);
 
-    // The text of a key that holds text, without its type tag if it has
-    // `tag`; nullopt for absent keys, values of another form (bytes, lists)
-    // and text tagged as another type.
-    static std::optional<QStringRef> storedText(const Ini::Value* value, const QString& tag,
-                                                bool* tagged);
     // Calls `use` with the value under the key (nullptr if there is none)
     // and returns what it returns; `use` must not call the manager.
     template <class F>
@@ -601,22 +774,6 @@ auto QSettingsManager::Impl::read(const std::string& key, F&& use) const
     }
     const std::unique_lock<std::shared_mutex> exclusive(viewMutex);
     return use(lookUp(readCache, storedView(), key));
-}
-
-std::optional<QStringRef> QSettingsManager::Impl::storedText(const Ini::Value* value,
-                                                             const QString& tag, bool* tagged)
-{
-    if (!value || value->kind != Ini::Value::Kind::Text) {
-        return std::nullopt;
-    }
-    *tagged = value->text.startsWith(tag);
-    if (*tagged) {
-        return value->text.midRef(tag.size());
-    }
-    if (startsWithTag(value->text)) {
-        return std::nullopt;  // tagged as another type
-    }
-    return QStringRef(&value->text);  // plain text, read as the getter's type
 }
 
 void QSettingsManager::Impl::checkSize(const std::string& key, std::size_t size) const
@@ -1152,7 +1309,10 @@ void QSettingsManager::SetInt(const std::string& key, int value)
 void QSettingsManager::SetString(const std::string& key, const std::string& value)
 {
     impl->checkSize(key, value.size());
-    impl->write(key, Ini::EncodeText(formatString(value)));
+    const QByteArray encoded = formatString(value);
+    const auto decoded = decodedValue(encoded);
+    refuseUnlessReadsBack(impl->path, key, decoded && readString(*decoded) == value);
+    impl->write(key, encoded);
 }
 
 void QSettingsManager::SetBytes(const std::string& key, const std::vector<unsigned char>& value)
@@ -1166,32 +1326,28 @@ void QSettingsManager::SetBytes(const std::string& key, const std::vector<unsign
 
 void QSettingsManager::SetDouble(const std::string& key, double value)
 {
-    impl->write(key, Ini::EncodeText(formatDouble(value)));
+    Ini::Value text;
+    text.kind = Ini::Value::Kind::Text;
+    text.text = formatDouble(value);
+    const auto back = readDouble(text);
+    refuseUnlessReadsBack(
+        impl->path, key,
+        back && (std::isnan(value) ? std::isnan(*back)
+                                   : std::memcmp(&*back, &value, sizeof value) == 0));
+    impl->write(key, Ini::EncodeText(text.text));
 }
 
 bool QSettingsManager::GetBool(const std::string& key, bool defaultValue) const
 {
     return impl->read(key, [defaultValue](const Ini::Value* value) {
-        bool tagged = false;
-        const auto text = Impl::storedText(value, boolTag, &tagged);
-        if (!text) {
-            return defaultValue;
-        }
-        if (tagged) {  // the tagged form only ever held these two words
-            return *text == QLatin1String("true")
-                       ? true
-                       : (*text == QLatin1String("false") ? false : defaultValue);
-        }
-        return parseBool(*text).value_or(defaultValue);
+        return value ? readBool(*value).value_or(defaultValue) : defaultValue;
     });
 }
 
 int QSettingsManager::GetInt(const std::string& key, int defaultValue) const
 {
     return impl->read(key, [defaultValue](const Ini::Value* value) {
-        bool tagged = false;
-        const auto text = Impl::storedText(value, intTag, &tagged);
-        return text ? parseWhole<int>(*text).value_or(defaultValue) : defaultValue;
+        return value ? readInt(*value).value_or(defaultValue) : defaultValue;
     });
 }
 
@@ -1199,16 +1355,15 @@ std::string QSettingsManager::GetString(const std::string& key,
                                         const std::string& defaultValue) const
 {
     return impl->read(key, [&defaultValue](const Ini::Value* value) {
-        if (!value || value->kind != Ini::Value::Kind::Text) {
-            return defaultValue;
-        }
-        return parseString(value->text).value_or(defaultValue);
+        return value ? readString(*value).value_or(defaultValue) : defaultValue;
     });
 }
 
 std::vector<unsigned char> QSettingsManager::GetBytes(
     const std::string& key, const std::vector<unsigned char>& defaultValue) const
 {
+    // Only "@ByteArray(...)": text under a key stored as bytes is read by the
+    // stores in the setting's text form, not as its UTF-8 bytes.
     return impl->read(key, [&defaultValue](const Ini::Value* value) {
         if (!value || value->kind != Ini::Value::Kind::Bytes) {
             return defaultValue;
@@ -1220,9 +1375,7 @@ std::vector<unsigned char> QSettingsManager::GetBytes(
 double QSettingsManager::GetDouble(const std::string& key, double defaultValue) const
 {
     return impl->read(key, [defaultValue](const Ini::Value* value) {
-        bool tagged = false;
-        const auto text = Impl::storedText(value, doubleTag, &tagged);
-        return text ? parseDouble(*text).value_or(defaultValue) : defaultValue;
+        return value ? readDouble(*value).value_or(defaultValue) : defaultValue;
     });
 }
 

@@ -80,22 +80,32 @@ private:
 /// kept.
 ///
 /// Values are stored in the plain forms QSettings itself writes, so that a
-/// person can read and edit the file:
+/// person can read and edit the file, and QSettings reads back each value as
+/// it was written:
 ///   bool    "true" / "false"
 ///   int     "-42" (decimal)
 ///   double  the shortest text that reads back to the same bits ("0.1",
-///           "25"; "inf", "-inf", "-0"; "nan", or "nan(0x<16 hex digits>)"
-///           for a NaN other than the default quiet NaN, so payloads survive)
-///   string  the text itself; "string:<text>" if the text begins with a type
-///           tag, "string-bytes:<percent-encoded bytes>" if the bytes are not
-///           valid UTF-8, so that no byte is lost
+///           "25", "-0"); "inf", "-inf"; every NaN as "nan" (QSettings reads
+///           no sign or payload of a NaN)
+///   string  the text itself (a leading "@" doubled, as QSettings does);
+///           QSettings' "@String(<text>)" if the text begins with a type tag
+///           ("int:", "string:", ...); "@ByteArray(...)" if the bytes are not
+///           valid UTF-8, so that no byte is lost; a U+FEFF is kept
 ///   bytes   QSettings' own "@ByteArray(...)" form
-/// A getter reads the text as its own type: "frame_rate=30" is 30 for
-/// GetDouble and for GetInt, and GetBool takes "true", "false", "1" and "0"
-/// (in any case). Text that does not parse as the getter's type, and bytes
-/// asked for as text or the reverse, read as the default. Files written
-/// with type tags ("frame_rate=double:25", "show_cursor=bool:true") read as
-/// they always did: a tagged value reads only through its own type's getter.
+/// A getter reads a value as QSettings 5.15 hands it back (a QString, or a
+/// QByteArray for "@ByteArray(...)") converted as QVariant converts it:
+/// "frame_rate=+25" and " 5" are 25 and 5 for GetInt and GetDouble, GetDouble
+/// takes "inf" and "nan", GetBool is false for "", "0" and "false" (in any
+/// case) and true for any other text. Where this differs from QVariant:
+/// GetBool reads "no" and "off" (in any case) as false; a number QVariant
+/// would wrap into an int ("4294967297") reads as the default; GetBytes reads
+/// only "@ByteArray(...)"; GetString reads "@ByteArray(...)" as its bytes.
+/// Lists and the other "@" forms ("@Variant(...)", "@Rect(...)", ...) read as
+/// the default from every getter, and as their text from StoredText. Files
+/// written with type tags by our earlier versions ("frame_rate=double:25",
+/// "show_cursor=bool:true", "name=string:int:5") read as they always did
+/// through the getter of the tag's type ("string:" and "string-bytes:"
+/// through GetString); through another getter a tagged text is plain text.
 /// A string or bytes value of more than MaxValueBytes is refused.
 ///
 /// Keys are UTF-8; a slash separates groups ("capture/stream_write_mode" is

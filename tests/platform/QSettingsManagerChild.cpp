@@ -88,25 +88,50 @@ QVariant taggedForm(const Value& value)
         value);
 }
 
-// The text each sample is stored as now, as QSettings hands it back.
+// The text of UTF-8 bytes, a U+FEFF at the start kept (fromUtf8 drops it).
+QString textOf(const std::string& bytes)
+{
+    std::size_t marks = 0;
+    while (bytes.compare(marks * 3, 3, "\xef\xbb\xbf") == 0) {
+        ++marks;
+    }
+    return QString(int(marks), QChar(0xFEFF)) +
+           QString::fromUtf8(bytes.data() + marks * 3, int(bytes.size() - marks * 3));
+}
+
+// The value each sample is stored as now, as QSettings hands it back.
 QVariant plainForm(const Value& value)
 {
-    const QVariant tagged = taggedForm(value);
-    if (tagged.userType() != QMetaType::QString) {
-        return tagged;
-    }
-    QString text = tagged.toString();
-    if (std::holds_alternative<std::string>(value)) {
-        // Plain text unless it would read as a tagged value.
-        const QString inner = text.mid(text.indexOf(QLatin1Char(':')) + 1);
-        const bool looksTagged = inner.startsWith(QLatin1String("bool:")) ||
-                                 inner.startsWith(QLatin1String("int:")) ||
-                                 inner.startsWith(QLatin1String("double:")) ||
-                                 inner.startsWith(QLatin1String("string:")) ||
-                                 inner.startsWith(QLatin1String("string-bytes:"));
-        return text.startsWith(QLatin1String("string-bytes:")) || looksTagged ? text : inner;
-    }
-    return text.mid(text.indexOf(QLatin1Char(':')) + 1);
+    return std::visit(
+        [](const auto& v) -> QVariant {
+            using T = std::decay_t<decltype(v)>;
+            if constexpr (std::is_same_v<T, bool>) {
+                return v ? QStringLiteral("true") : QStringLiteral("false");
+            } else if constexpr (std::is_same_v<T, int>) {
+                return QString::number(v);
+            } else if constexpr (std::is_same_v<T, double>) {
+                if (std::isnan(v)) {
+                    return QStringLiteral("nan");
+                }
+                char buffer[32];
+                const auto end = std::to_chars(buffer, buffer + sizeof buffer, v).ptr;
+                return QString::fromLatin1(buffer, int(end - buffer));
+            } else if constexpr (std::is_same_v<T, std::string>) {
+                const QString text = textOf(v);
+                const QByteArray bytes(v.data(), int(v.size()));
+                // Not text: as bytes, and so is a text that begins with a
+                // string tag and holds a NUL character.
+                const bool stringTagged = text.startsWith(QLatin1String("string:")) ||
+                                          text.startsWith(QLatin1String("string-bytes:"));
+                if (text.toUtf8() != bytes || (stringTagged && text.contains(QChar(0)))) {
+                    return bytes;
+                }
+                return text;
+            } else {
+                return QByteArray(reinterpret_cast<const char*>(v.data()), int(v.size()));
+            }
+        },
+        value);
 }
 
 int holdLock(const QString& ini)
@@ -244,7 +269,7 @@ int main(int argc, char** argv)
             QSettings settings(ini, QSettings::IniFormat);
             int mismatches = 0;
             for (const auto& sample : samples()) {
-                const QString key = QString::fromUtf8(sample.key.c_str());
+                const QString key = textOf(sample.key);
                 if (mode == "qt-write") {
                     settings.setValue(key, taggedForm(sample.value));
                 } else if (settings.value(key) != plainForm(sample.value)) {

@@ -62,7 +62,7 @@ inline const std::vector<Sample>& samples()
         {"int minus one", "types/int_minus_one", -1},
         {"int min", "types/int_min", INT_MIN},
         {"int max", "types/int_max", INT_MAX},
-        // double: compared bit for bit
+        // double: compared bit for bit; every NaN reads back as a NaN
         {"double 0.1", "types/double_tenth", 0.1},
         {"double 1/3", "types/double_third", 1.0 / 3.0},
         {"double integral", "types/double_integral", 42.0},
@@ -82,6 +82,14 @@ inline const std::vector<Sample>& samples()
         {"string edge spaces", "types/string_spaces", std::string("  padded  ")},
         {"string leading @", "types/string_at", std::string("@ByteArray(x)")},
         {"string like another type", "types/string_tagged", std::string("int:5")},
+        {"string like a tagged string", "types/string_string_tagged", std::string("string:abc")},
+        {"string like a tagged string with NUL", "types/string_string_tagged_nul",
+         std::string("string:a\0b", 10)},
+        {"string in QSettings' own string form", "types/string_string_form",
+         std::string("@String(x)")},
+        {"string beginning with U+FEFF", "types/string_bom",
+         std::string("\xef\xbb\xbf"
+                     "abc")},
         {"string controls and NUL", "types/string_controls", std::string("a\0b\r\n\t\x01\x7f", 8)},
         {"string non-ASCII", "types/string_unicode",
          std::string("Gr\xc3\xbc\xc3\x9f"
@@ -103,6 +111,10 @@ inline const std::vector<Sample>& samples()
         {"key with backslash", "back\\slash", 5},
         {"key in group named General", "General/x", 6},
         {"key that is also a group", "types", 7},
+        {"key beginning with U+FEFF",
+         "\xef\xbb\xbf"
+         "bom_key",
+         8},
     };
     return list;
 }
@@ -149,6 +161,9 @@ inline std::string describe(const Value& value)
             } else if constexpr (std::is_same_v<T, int>) {
                 return "int " + std::to_string(v);
             } else if constexpr (std::is_same_v<T, double>) {
+                if (std::isnan(v)) {
+                    return "double NaN";  // sign and payload are not kept
+                }
                 char buffer[40];
                 std::snprintf(buffer, sizeof buffer, "double 0x%016llx",
                               static_cast<unsigned long long>(bitsOf(v)));

@@ -13,6 +13,7 @@
 #include "presets/CapturePresetStorage.h"
 
 #include <QDir>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -110,9 +111,17 @@ private:
         QVERIFY(CapturePresetStorage::Read(file, CaptureMode::MOVIE).presets.size() == 6);
         file.SetBytes(listKey, Bytes(whole.begin(), whole.end() - 5));
         file.SetInt("frame_size_id", 9);
+        // Any text reads as a bool, as QSettings reads it ("perhaps" is
+        // true); a list, edited in by hand, reads as no bool.
         file.SetString("show_cursor", "perhaps");
         file.SetBytes("web_camera_output_frame_size", Bytes{0, 0, 1});
         file.SetString("my_own_setting", "kept");
+        QByteArray text = FileBytes(tool.File());
+        QVERIFY(text.contains("\nshow_cursor=perhaps\n"));
+        text.replace("\nshow_cursor=perhaps\n", "\nshow_cursor=perhaps, maybe\n");
+        QFile edited(tool.File());
+        QVERIFY(edited.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QCOMPARE(edited.write(text), qint64(text.size()));
     }
 
 private slots:
@@ -161,8 +170,6 @@ private slots:
             } else if (entry.value("key") == "frame_size_id") {
                 QCOMPARE(entry.value("stored").toString(), QString("not-accepted"));
                 QCOMPARE(entry.value("storedValue").toInt(), 9);
-            } else if (entry.value("key") == "show_cursor") {
-                QCOMPARE(entry.value("stored").toString(), QString("wrong-type"));
             } else {
                 QCOMPARE(entry.value("stored").toString(), QString("undecodable"));
             }
