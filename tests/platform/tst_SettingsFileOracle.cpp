@@ -642,14 +642,28 @@ void tst_SettingsFileOracle::oneWriteChangesOneLine()
         TestFile result;     ///< the file after the write
     };
     std::vector<Written> writes;
-    QString report;
-    int failures = 0;
-    const auto fail = [&](const Written& w, const QString& what) {
-        if (++failures <= 8) {
-            report += QLatin1Char('\n') + Describe(*w.source) +
-                      QStringLiteral("  after %1 of key %2 to %3: %4\n")
-                          .arg(w.isNew ? QStringLiteral("a new write") : QStringLiteral("a write"))
-                          .arg(SettingsFileOracle::Quoted(w.key), w.value, what);
+    // Failures fall into classes (the write threw, more lines changed,
+    // QSettings reads the key or the others otherwise, each for an existing
+    // and a new key); each class is shown once, on the smallest file.
+    struct Class
+    {
+        int writes = 0;
+        int size = 0;  ///< of the file shown
+        QString shown;
+    };
+    std::map<QString, Class> classes;
+    std::set<std::pair<int, bool>> failed;
+    int attempted = 0;  // (file, new key) of the failed writes
+    const auto fail = [&](const Written& w, const QString& name, const QString& what) {
+        failed.insert({w.source->number, w.isNew});
+        Class& c = classes[name + (w.isNew ? QStringLiteral(", new key")
+                                           : QStringLiteral(", existing key"))];
+        ++c.writes;
+        if (c.shown.isEmpty() || w.source->bytes.size() < c.size) {
+            c.size = w.source->bytes.size();
+            c.shown =
+                Describe(*w.source) + QStringLiteral("  after writing %1 to key %2: %3\n")
+                                          .arg(w.value, SettingsFileOracle::Quoted(w.key), what);
         }
     };
 
@@ -668,7 +682,13 @@ void tst_SettingsFileOracle::oneWriteChangesOneLine()
         for (const Reading& r : file.oracle) {
             const std::string key = r.key.toStdString();
             theirs.insert(key);
-            if (!r.key.isEmpty() && ours.count(key) == 1 && QString::fromStdString(key) == r.key) {
+            // A key QSettings normalises to another (a slash at an end, two
+            // slashes) cannot be read back through QSettings::value().
+            const bool normal = !r.key.startsWith(QLatin1Char('/')) &&
+                                !r.key.endsWith(QLatin1Char('/')) &&
+                                !r.key.contains(QLatin1String("//"));
+            if (!r.key.isEmpty() && normal && ours.count(key) == 1 &&
+                QString::fromStdString(key) == r.key) {
                 common.push_back(key);
             }
         }
@@ -700,11 +720,13 @@ void tst_SettingsFileOracle::oneWriteChangesOneLine()
                                                         .arg(file.number)
                                                         .arg(isNew ? "new" : "existing"));
             QVERIFY(WriteAll(w.result.path, file.bytes));
+            ++attempted;
             try {
                 Tavrel::App::QSettingsManager writer(w.result.path);
                 writer.SetInt(w.key, value);
             } catch (const std::exception& e) {
-                fail(w, QStringLiteral("the write threw: ") + QString::fromUtf8(e.what()));
+                fail(w, QStringLiteral("the write threw"),
+                     QStringLiteral("the write threw: ") + QString::fromUtf8(e.what()));
                 continue;
             }
             w.result.bytes = ReadAll(w.result.path);
@@ -744,11 +766,12 @@ void tst_SettingsFileOracle::oneWriteChangesOneLine()
                 for (const QByteArray& line : added) {
                     diff += QStringLiteral("    +") + Escaped(line) + QLatin1Char('\n');
                 }
-                fail(w, QStringLiteral("lines %1 to %2 of %3 changed:\n")
-                                .arg(prefix + 1)
-                                .arg(before.size() - suffix)
-                                .arg(before.size()) +
-                            diff);
+                fail(w, QStringLiteral("other lines changed"),
+                     QStringLiteral("lines %1 to %2 of %3 changed:\n")
+                             .arg(prefix + 1)
+                             .arg(before.size() - suffix)
+                             .arg(before.size()) +
+                         diff);
             }
             writes.push_back(std::move(w));
         }
@@ -772,16 +795,18 @@ void tst_SettingsFileOracle::oneWriteChangesOneLine()
         const QString key = QString::fromStdString(w.key);
         const auto found = now.find(key);
         if (found == now.end()) {
-            fail(w, QStringLiteral("QSettings finds no key %1 afterwards:\n%2")
-                        .arg(key, ShowFile(w.result.bytes)));
+            fail(w, QStringLiteral("QSettings does not find the key"),
+                 QStringLiteral("QSettings finds no key %1 afterwards:\n%2")
+                     .arg(key, ShowFile(w.result.bytes)));
             continue;
         }
         if (found->second->type != Reading::String || found->second->text != w.value) {
-            fail(w, QStringLiteral("QSettings reads %1 instead:\n%2")
-                        .arg(found->second->type == Reading::String
-                                 ? QLatin1Char('"') + found->second->text + QLatin1Char('"')
-                                 : QStringLiteral("a value of another type"),
-                             ShowFile(w.result.bytes)));
+            fail(w, QStringLiteral("QSettings reads another value"),
+                 QStringLiteral("QSettings reads %1 instead:\n%2")
+                     .arg(found->second->type == Reading::String
+                              ? QLatin1Char('"') + found->second->text + QLatin1Char('"')
+                              : QStringLiteral("a value of another type"),
+                          ShowFile(w.result.bytes)));
         }
         QStringList changed;
         for (const auto& [k, r] : then) {
@@ -796,16 +821,28 @@ void tst_SettingsFileOracle::oneWriteChangesOneLine()
             }
         }
         if (!changed.isEmpty()) {
-            fail(w, QStringLiteral("QSettings reads other keys otherwise: %1; the file now:\n%2")
-                        .arg(changed.join(QStringLiteral(", ")), ShowFile(w.result.bytes)));
+            fail(w, QStringLiteral("QSettings reads other keys otherwise"),
+                 QStringLiteral("QSettings reads other keys otherwise: %1; the file now:\n%2")
+                     .arg(changed.join(QStringLiteral(", ")), ShowFile(w.result.bytes)));
         }
     }
-    if (failures != 0) {
-        QFAIL(qPrintable(report + QStringLiteral("\n%1 of %2 writes failed (the first %3 shown)")
-                                      .arg(failures)
-                                      .arg(writes.size())
-                                      .arg(qMin(failures, 8))));
+    if (failed.empty()) {
+        return;
     }
+    QString report;
+    for (const auto& [name, c] : classes) {
+        report += QStringLiteral("\n== %1 (%2 writes); the smallest: %3")
+                      .arg(name)
+                      .arg(c.writes)
+                      .arg(c.shown);
+    }
+    report += QStringLiteral("\n%1 of %2 writes failed. Writes in each class:\n")
+                  .arg(failed.size())
+                  .arg(attempted);
+    for (const auto& [name, c] : classes) {
+        report += QStringLiteral("  %1: %2\n").arg(name).arg(c.writes);
+    }
+    QFAIL(qPrintable(report));
 }
 
 QTEST_GUILESS_MAIN(tst_SettingsFileOracle)

@@ -94,7 +94,7 @@ struct Reading
     bool doubleOk = false;
     quint64 doubleBits = 0;
     bool boolValue = false;
-    bool boolConverts = false;  ///< Other: canConvert(Bool) and convert() succeeded
+    bool boolConverts = false;  ///< not String or Bytes: canConvert(Bool) and convert() succeeded
 
     friend bool operator==(const Reading& a, const Reading& b)
     {
@@ -179,7 +179,7 @@ inline std::vector<Reading> ReadWithQSettings(const QString& path, QString utf8V
             }
             const double d = v.toDouble(&r.doubleOk);
             std::memcpy(&r.doubleBits, &d, sizeof d);
-            if (r.type == Reading::Other) {
+            if (r.type != Reading::String && r.type != Reading::Bytes) {
                 QVariant copy = v;
                 r.boolConverts = v.canConvert(QMetaType::Bool) && copy.convert(QMetaType::Bool);
                 r.boolValue = r.boolConverts && copy.toBool();
@@ -557,7 +557,7 @@ inline std::vector<Mismatch> CompareWithOracle(const Tavrel::App::QSettingsManag
                 } else {
                     expected = r.boolValue;
                 }
-            } else if (r.type == Reading::Other && r.boolConverts) {
+            } else if (r.boolConverts) {
                 expected = r.boolValue;
             }
             const std::optional<bool> actual =
