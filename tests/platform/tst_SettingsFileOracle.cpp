@@ -460,6 +460,127 @@ private:
     QtMessageHandler previous;
 };
 
+/// A mismatch's class: its getter (or Keys, Contains) and what QSettings
+/// read there.
+QString ClassOf(const SettingsFileOracle::Mismatch& m)
+{
+    return m.getter.section(QLatin1Char(' '), 0, 1) + QStringLiteral(" of ") + m.kind;
+}
+
+/// The mismatches of the class in the file, asking QSettingsManager.
+std::vector<SettingsFileOracle::Mismatch> MismatchesOfClass(const TestFile& file,
+                                                            const QString& name)
+{
+    const Tavrel::App::QSettingsManager manager(file.path);
+    std::vector<SettingsFileOracle::Mismatch> found;
+    for (auto& m : SettingsFileOracle::CompareWithOracle(manager, file.oracle)) {
+        if (ClassOf(m) == name) {
+            found.push_back(std::move(m));
+        }
+    }
+    return found;
+}
+
+/// A failing file made as small as it goes while it keeps a mismatch of its
+/// class: lines are dropped as long as one still shows it, the candidates of
+/// every class read by QSettings in one child run a round.
+struct Shrinking
+{
+    QString name;  ///< the class
+    TestFile file;
+    std::vector<SettingsFileOracle::Mismatch> mismatches;
+    bool done = false;
+};
+
+bool Shrink(std::vector<Shrinking>& all, const QString& folder, QString& error)
+{
+    int made = 0;
+    const auto candidate = [&](const Shrinking& s, const QList<QByteArray>& lines) {
+        TestFile file = s.file;
+        file.bytes = lines.join();
+        file.path = QDir(folder).filePath(QStringLiteral("shrink-%1.ini").arg(made++));
+        WriteAll(file.path, file.bytes);
+        return file;
+    };
+    for (int round = 0; round < 12; ++round) {
+        // Each line left out on its own.
+        std::vector<TestFile> candidates;
+        std::vector<std::pair<std::size_t, int>> origins;  // (class, line left out)
+        for (std::size_t c = 0; c < all.size(); ++c) {
+            const QList<QByteArray> lines = Lines(all[c].file.bytes);
+            if (all[c].done || lines.size() < 2) {
+                all[c].done = true;
+                continue;
+            }
+            for (int i = 0; i < lines.size(); ++i) {
+                QList<QByteArray> fewer = lines;
+                fewer.removeAt(i);
+                candidates.push_back(candidate(all[c], fewer));
+                origins.push_back({c, i});
+            }
+        }
+        if (candidates.empty()) {
+            return true;
+        }
+        std::vector<TestFile*> asked;
+        for (TestFile& file : candidates) {
+            asked.push_back(&file);
+        }
+        if (!ReadWithQSettings(asked, error)) {
+            return false;
+        }
+        std::map<std::size_t, std::vector<int>> droppable;  // per class
+        std::map<std::size_t, std::size_t> first;           // its first working candidate
+        for (std::size_t k = 0; k < candidates.size(); ++k) {
+            const std::size_t c = origins[k].first;
+            if (!MismatchesOfClass(candidates[k], all[c].name).empty()) {
+                if (droppable[c].empty()) {
+                    first[c] = k;
+                }
+                droppable[c].push_back(origins[k].second);
+            }
+        }
+        // Then every droppable line at once, else the first of them.
+        std::vector<TestFile> together;
+        std::vector<std::size_t> togetherOf;
+        for (std::size_t c = 0; c < all.size(); ++c) {
+            if (all[c].done) {
+                continue;
+            }
+            if (droppable.count(c) == 0) {
+                all[c].done = true;
+                continue;
+            }
+            QList<QByteArray> lines = Lines(all[c].file.bytes);
+            const std::vector<int>& drop = droppable[c];
+            for (auto i = drop.rbegin(); i != drop.rend(); ++i) {
+                lines.removeAt(*i);
+            }
+            together.push_back(candidate(all[c], lines));
+            togetherOf.push_back(c);
+        }
+        asked.clear();
+        for (TestFile& file : together) {
+            asked.push_back(&file);
+        }
+        if (!asked.empty() && !ReadWithQSettings(asked, error)) {
+            return false;
+        }
+        for (std::size_t t = 0; t < together.size(); ++t) {
+            Shrinking& s = all[togetherOf[t]];
+            auto mismatches = MismatchesOfClass(together[t], s.name);
+            if (!mismatches.empty()) {
+                s.file = together[t];
+                s.mismatches = std::move(mismatches);
+            } else {
+                s.file = candidates[first[togetherOf[t]]];
+                s.mismatches = MismatchesOfClass(s.file, s.name);
+            }
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 class tst_SettingsFileOracle : public QObject
@@ -552,17 +673,12 @@ void tst_SettingsFileOracle::readsAsQSettings()
     const std::vector<TestFile>& files = handEdited ? edited : written;
     const QuietMessages quiet;
 
-    // Mismatches fall into classes: the getter (or Keys, Contains) and what
-    // QSettings read. Each class is shown once, on the smallest file that
-    // has it, with that file's mismatches of the class.
-    struct Class
-    {
-        int files = 0;
-        const TestFile* smallest = nullptr;
-        std::vector<SettingsFileOracle::Mismatch> mismatches;
-    };
-    std::map<QString, Class> classes;
-    std::map<QString, int> byEdit;  // how many failing files hold each edit
+    // Mismatches fall into classes (ClassOf). Each class is shown once, on
+    // its smallest file made smaller still (Shrink), with the file's
+    // mismatches of the class.
+    std::map<QString, int> filesOf;               // per class
+    std::map<QString, const TestFile*> smallest;  // per class
+    std::map<QString, int> byEdit;                // how many failing files hold each edit
     int failedFiles = 0;
     for (const TestFile& file : files) {
         const Tavrel::App::QSettingsManager manager(file.path);
@@ -571,17 +687,15 @@ void tst_SettingsFileOracle::readsAsQSettings()
             continue;
         }
         ++failedFiles;
-        std::map<QString, std::vector<SettingsFileOracle::Mismatch>> here;
+        std::set<QString> here;
         for (const auto& m : mismatches) {
-            here[m.getter.section(QLatin1Char(' '), 0, 1) + QStringLiteral(" of ") + m.kind]
-                .push_back(m);
+            here.insert(ClassOf(m));
         }
-        for (auto& [name, found] : here) {
-            Class& c = classes[name];
-            ++c.files;
-            if (!c.smallest || file.bytes.size() < c.smallest->bytes.size()) {
-                c.smallest = &file;
-                c.mismatches = std::move(found);
+        for (const QString& name : here) {
+            ++filesOf[name];
+            const TestFile*& small = smallest[name];
+            if (!small || file.bytes.size() < small->bytes.size()) {
+                small = &file;
             }
         }
         for (const QString& edit : std::set<QString>(file.edits.begin(), file.edits.end())) {
@@ -591,13 +705,20 @@ void tst_SettingsFileOracle::readsAsQSettings()
     if (failedFiles == 0) {
         return;
     }
+    std::vector<Shrinking> shrunk;
+    for (const auto& [name, file] : smallest) {
+        shrunk.push_back({name, *file, MismatchesOfClass(*file, name)});
+    }
+    QString error;
+    QVERIFY2(Shrink(shrunk, Folder(), error), qPrintable(error));
+
     QString report;
-    for (const auto& [name, c] : classes) {
-        report += QStringLiteral("\n== %1 (%2 files); the smallest: %3")
-                      .arg(name)
-                      .arg(c.files)
-                      .arg(Describe(*c.smallest));
-        for (const auto& m : c.mismatches) {
+    for (const Shrinking& s : shrunk) {
+        report += QStringLiteral("\n== %1 (%2 files); the smallest, shrunk: %3")
+                      .arg(s.name)
+                      .arg(filesOf[s.name])
+                      .arg(Describe(s.file));
+        for (const auto& m : s.mismatches) {
             report += QStringLiteral("  key %1, %2: QSettings reads %3, QSettingsManager %4\n")
                           .arg(m.key, m.getter, m.expected, m.actual);
         }
@@ -607,8 +728,8 @@ void tst_SettingsFileOracle::readsAsQSettings()
                   "Files in each class:\n")
                   .arg(failedFiles)
                   .arg(files.size());
-    for (const auto& [name, c] : classes) {
-        report += QStringLiteral("  %1: %2\n").arg(name).arg(c.files);
+    for (const auto& [name, n] : filesOf) {
+        report += QStringLiteral("  %1: %2\n").arg(name).arg(n);
     }
     if (handEdited) {
         report += QStringLiteral("Failing files holding each edit:\n");

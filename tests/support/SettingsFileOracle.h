@@ -11,12 +11,23 @@
 // and getter and lists where it departs from that reading, the documented
 // exceptions applied:
 //   - booleans: yes/on read true, no/off false (any case);
-//   - raw bytes of a value (or key) that are valid UTF-8 read as UTF-8;
+//   - raw bytes of a value (or key) that are valid UTF-8 read as UTF-8
+//     (where QSettings lists a key in its Latin-1 spelling, ours may list
+//     it either way; a U+FEFF in raw text is kept, where QSettings' codec
+//     drops one at the start of each piece of raw text);
+//   - a key that begins with the bytes of a byte-order mark (QSettings
+//     keeps the file's own mark in its first key when no header comes
+//     first) may be listed without them;
 //   - "string:X" reads X under GetString, and a text tagged with a getter's
 //     own type ("int:5" under GetInt, ...) is left to the older reading of
 //     it, so such a getter is not compared; GetInt reads the default where
 //     QVariant wraps a 64-bit number into an int; GetBytes reads only
 //     @ByteArray(...).
+// Strings that are not valid UTF-16 (a lone surrogate from an escape) are
+// not compared, and neither are "string-bytes:" texts, nor, where such a key
+// is among them, the keys ours lists beyond QSettings'. A key that QSettings
+// lists but cannot read through value() (one ending in '/') reads the
+// default through every getter, as QSettings reads it.
 // The readings travel from the oracle's child process as a QDataStream, so
 // that every string and byte arrives exactly.
 
@@ -259,12 +270,39 @@ inline bool HasLoneSurrogate(const QString& text)
     return false;
 }
 
-/// Raw bytes read as UTF-8 where they are valid UTF-8: the codec reading
-/// holds no more replacement characters than the Latin-1 one.
+/// Latin-1 characters (raw bytes) as UTF-8, a U+FEFF at the start kept
+/// (QString::fromUtf8 drops one there); a null string if they are not
+/// valid UTF-8.
+inline QString FromUtf8KeepingFeff(const QString& latin1)
+{
+    for (const QChar c : latin1) {
+        if (c.unicode() > 0xff) {
+            return QString();
+        }
+    }
+    const QByteArray bytes = latin1.toLatin1();
+    const QString decoded = QString::fromUtf8("\xef\xbb\xbf" + bytes);
+    if (decoded.contains(QChar(0xfffd)) || decoded.toUtf8() != bytes) {
+        return QString();
+    }
+    return decoded;
+}
+
+/// The text with its raw bytes read as UTF-8 where they are valid UTF-8:
+/// the codec's reading, unless it holds more replacement characters than
+/// the Latin-1 one. The codec drops a U+FEFF at the start of each piece of
+/// raw text; where the Latin-1 reading holds one (and no character an
+/// escape made above U+00FF), that reading decoded whole keeps it.
 inline QString TextAsRead(const QString& latin1, const QString& utf8)
 {
     if (latin1 == utf8 || utf8.count(QChar(0xfffd)) > latin1.count(QChar(0xfffd))) {
         return latin1;
+    }
+    if (latin1.contains(QLatin1String("\xef\xbb\xbf"))) {
+        const QString whole = FromUtf8KeepingFeff(latin1);
+        if (!whole.isNull()) {
+            return whole;
+        }
     }
     return utf8;
 }
@@ -273,17 +311,8 @@ inline QString TextAsRead(const QString& latin1, const QString& utf8)
 /// UTF-8 (and not ASCII) may be the raw UTF-8 spelling of a key.
 inline QString Utf8Spelling(const QString& key)
 {
-    for (const QChar c : key) {
-        if (c.unicode() > 0xff) {
-            return key;
-        }
-    }
-    const QByteArray bytes = key.toLatin1();
-    const QString decoded = QString::fromUtf8(bytes);
-    if (decoded.contains(QChar(0xfffd)) || decoded.toUtf8() != bytes) {
-        return key;
-    }
-    return decoded;
+    const QString decoded = FromUtf8KeepingFeff(key);
+    return decoded.isNull() ? key : decoded;
 }
 
 inline bool StartsWithTag(const QString& text, const char* tag)
@@ -321,6 +350,9 @@ inline QString KeyKindOf(const QString& key)
     if (key.endsWith(QLatin1Char('/')) || key.startsWith(QLatin1Char('/')) ||
         key.contains(QLatin1String("//"))) {
         return QStringLiteral("key with a slash at an end or two slashes");
+    }
+    if (key.startsWith(QLatin1String("\xef\xbb\xbf"))) {
+        return QStringLiteral("key beginning with a byte-order mark's bytes");
     }
     if (key.contains(QChar(0xfeff))) {
         return QStringLiteral("key with U+FEFF");
@@ -431,11 +463,19 @@ inline std::vector<Mismatch> CompareWithOracle(const Tavrel::App::QSettingsManag
         std::string key = r.key.toStdString();
         int index = findOurs(key);
         if (index < 0) {
-            const std::string utf8Key = Utf8Spelling(r.key).toStdString();
-            if (utf8Key != key) {
-                index = findOurs(utf8Key);
-                if (index >= 0) {
-                    key = utf8Key;
+            // Its raw UTF-8 bytes read as UTF-8; and the byte-order mark that
+            // QSettings keeps in the first key of a file without a header
+            // (as Latin-1 "\xef\xbb\xbf") left out.
+            QStringList spellings = {Utf8Spelling(r.key)};
+            if (r.key.startsWith(QLatin1String("\xef\xbb\xbf"))) {
+                spellings << r.key.mid(3) << Utf8Spelling(r.key.mid(3));
+            }
+            for (const QString& spelling : spellings) {
+                const std::string other = spelling.toStdString();
+                if (other != key && !spelling.isEmpty() && findOurs(other) >= 0) {
+                    index = findOurs(other);
+                    key = other;
+                    break;
                 }
             }
         }
