@@ -326,9 +326,7 @@ void CompareWithQSettings(const QSettingsManager& manager,
         std::fprintf(stderr, "    |%s\n", qUtf8Printable(SettingsFileOracle::Escaped(line)));
     }
     for (const auto& m : mismatches) {
-        std::fprintf(stderr, "  key %s, %s (%s): QSettings reads %s, QSettingsManager %s\n",
-                     qUtf8Printable(m.key), qUtf8Printable(m.getter), qUtf8Printable(m.kind),
-                     qUtf8Printable(m.expected), qUtf8Printable(m.actual));
+        std::fprintf(stderr, "  %s\n", qUtf8Printable(m.Text()));
     }
     LumoraFuzz::Fail("QSettingsManager and QSettings read the file otherwise", __FILE__, __LINE__);
 }

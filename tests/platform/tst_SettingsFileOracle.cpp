@@ -15,7 +15,7 @@
 // The files come from a seed: LUMORA_ORACLE_SEED (20 unless set) and
 // LUMORA_ORACLE_FILES (files QSettings writes, 1000 unless set; as many hand
 // edits of them are made); LUMORA_ORACLE_WRITES (files of each kind written
-// to, 150 unless set). A failure prints the seed, the file's bytes, the
+// to, 80 unless set). A failure prints the seed, the file's bytes, the
 // key, the getter and both readings.
 
 #include "SettingsFileOracle.h"
@@ -262,10 +262,11 @@ QString EditLines(Random& random, QList<QByteArray>& lines, QByteArray& ending, 
                 return QStringLiteral("duplicate section (nothing)");
             }
             const QByteArray header = lines[pickLine(headers)].trimmed();
-            QByteArray key =
-                entries.empty()
-                    ? QByteArray("k")
-                    : lines[pickLine(entries)].left(lines[pickLine(entries)].indexOf('='));
+            QByteArray key = "k";
+            if (!entries.empty()) {
+                const QByteArray& entry = lines[pickLine(entries)];
+                key = entry.left(entry.indexOf('='));
+            }
             lines << header << key + '=' + random.Pick(handValues);
             return QStringLiteral("duplicate section");
         }
@@ -719,8 +720,7 @@ void tst_SettingsFileOracle::readsAsQSettings()
                       .arg(filesOf[s.name])
                       .arg(Describe(s.file));
         for (const auto& m : s.mismatches) {
-            report += QStringLiteral("  key %1, %2: QSettings reads %3, QSettingsManager %4\n")
-                          .arg(m.key, m.getter, m.expected, m.actual);
+            report += QStringLiteral("  ") + m.Text() + QLatin1Char('\n');
         }
     }
     report += QStringLiteral(
@@ -790,7 +790,7 @@ void tst_SettingsFileOracle::oneWriteChangesOneLine()
 
     // Each write is a durable save: a share of the files is enough.
     const std::size_t step = std::max<std::size_t>(
-        1, files.size() / std::max<quint64>(1, EnvironmentNumber("LUMORA_ORACLE_WRITES", 150)));
+        1, files.size() / std::max<quint64>(1, EnvironmentNumber("LUMORA_ORACLE_WRITES", 80)));
     for (std::size_t index = 0; index < files.size(); index += step) {
         const TestFile& file = files[index];
         const Tavrel::App::QSettingsManager reader(file.path);

@@ -209,11 +209,22 @@ inline std::vector<Reading> ReadWithQSettings(const QString& path, QString utf8V
 /// One place where QSettingsManager reads otherwise than QSettings.
 struct Mismatch
 {
+    /// "key <key>, <getter>: QSettings: <expected>; QSettingsManager:
+    /// <actual> (<kind>)"
+    QString Text() const
+    {
+        const QString source = getter.contains(QLatin1String(" as "))
+                                   ? QStringLiteral("QSettingsManager under the key itself")
+                                   : QStringLiteral("QSettings");
+        return QStringLiteral("key %1, %2: %3: %4; QSettingsManager: %5 (%6)")
+            .arg(key, getter, source, expected, actual, kind);
+    }
+
     QString key;
     QString getter;    ///< "Keys", "Contains", "GetString", ... or the alternative key asked
-    QString expected;  ///< what QSettings reads, or, for another spelling of the key,
-                       ///< what QSettingsManager reads under the key itself
-    QString actual;    ///< what QSettingsManager reads
+    QString expected;  ///< what QSettings reads (or lists), or, for another spelling of
+                       ///< the key, what QSettingsManager reads under the key itself
+    QString actual;    ///< what QSettingsManager reads (or lists)
     /// What QSettings read there, in a word ("text \"yes\"-like", "bytes",
     /// "list", "@Point", ...): a mismatch's class is its getter and this.
     QString kind;
@@ -538,9 +549,7 @@ inline std::vector<Mismatch> CompareWithOracle(const Tavrel::App::QSettingsManag
             const std::optional<std::string> other = getString(alternative);
             if (other != actualString) {
                 fail(shownKey, QStringLiteral("GetString as ") + Quoted(alternative),
-                     QStringLiteral("(as QSettingsManager reads under the key itself) ") +
-                         show(actualString),
-                     show(other));
+                     show(actualString), show(other));
             }
             if (!manager.Contains(alternative)) {
                 fail(shownKey, QStringLiteral("Contains as ") + Quoted(alternative),
