@@ -18,16 +18,16 @@
 //   - a key that begins with the bytes of a byte-order mark (QSettings
 //     keeps the file's own mark in its first key when no header comes
 //     first) may be listed without them;
-//   - "string:X" reads X under GetString, and a text tagged with a getter's
-//     own type ("int:5" under GetInt, ...) is left to the older reading of
-//     it, so such a getter is not compared; GetInt reads the default where
-//     QVariant wraps a 64-bit number into an int; GetBytes reads only
-//     @ByteArray(...).
+//   - "string:X" reads X under GetString ("string-bytes:%.." its bytes),
+//     and a text tagged with a getter's own type ("int:5" under GetInt, ...)
+//     is left to the older reading of it, so such a getter is not compared;
+//     GetInt reads the default where QVariant wraps a 64-bit number into an
+//     int; GetBytes reads only @ByteArray(...).
 // Strings that are not valid UTF-16 (a lone surrogate from an escape) are
-// not compared, and neither are "string-bytes:" texts, nor, where such a key
-// is among them, the keys ours lists beyond QSettings'. A key that QSettings
-// lists but cannot read through value() (one ending in '/') reads the
-// default through every getter, as QSettings reads it.
+// not compared, and neither are "string-bytes:" texts beyond ASCII, nor,
+// where such a key is among them, the keys ours lists beyond QSettings'. A
+// key that QSettings lists but cannot read through value() (one ending in
+// '/') reads the default through every getter, as QSettings reads it.
 // The readings travel from the oracle's child process as a QDataStream, so
 // that every string and byte arrives exactly.
 
@@ -517,8 +517,14 @@ inline std::vector<Mismatch> CompareWithOracle(const Tavrel::App::QSettingsManag
         bool compareString = true;
         if (r.type == Reading::String) {
             const QString text = TextAsRead(r.text, r.utf8Text);
-            if (HasLoneSurrogate(text) || StartsWithTag(text, "string-bytes:")) {
+            if (HasLoneSurrogate(text)) {
                 compareString = false;
+            } else if (StartsWithTag(text, "string-bytes:")) {
+                // The older form of bytes that are not UTF-8: percent-encoded
+                // ASCII (other text there is left to that older reading).
+                const QString encoded = text.mid(13);
+                compareString = encoded.toLatin1() == encoded.toUtf8();
+                expectedString = QByteArray::fromPercentEncoding(encoded.toLatin1()).toStdString();
             } else if (StartsWithTag(text, "string:")) {
                 expectedString = text.mid(7).toStdString();
             } else {
