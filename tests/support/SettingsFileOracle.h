@@ -13,8 +13,11 @@
 //   - booleans: yes/on read true, no/off false (any case);
 //   - raw bytes of a value (or key) that are valid UTF-8 read as UTF-8
 //     (where QSettings lists a key in its Latin-1 spelling, ours may list
-//     it either way; a U+FEFF in raw text is kept, where QSettings' codec
-//     drops one at the start of each piece of raw text);
+//     it either way, judged for the whole key or each part between
+//     slashes; where that spelling is another key QSettings lists, spelled
+//     with escapes, the two are one key to ours, compared as that other
+//     key; a U+FEFF in raw text is kept, where QSettings' codec drops one
+//     at the start of each piece of raw text);
 //   - a key that begins with the bytes of a byte-order mark (QSettings
 //     keeps the file's own mark in its first key when no header comes
 //     first) may be listed without them;
@@ -26,6 +29,7 @@
 // Strings that are not valid UTF-16 (a lone surrogate from an escape) are
 // not compared, and neither are "string-bytes:" texts beyond ASCII, nor,
 // where such a key is among them, the keys ours lists beyond QSettings'. A
+// key of slashes only ("/=1") is no key to ours' getters and Contains. A
 // key that QSettings lists but cannot read through value() (one ending in
 // '/') reads the default through every getter, as QSettings reads it.
 // The readings travel from the oracle's child process as a QDataStream, so
@@ -46,6 +50,7 @@
 #include <cstring>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -355,6 +360,27 @@ inline double FromBits(quint64 bits)
     return d;
 }
 
+/// Utf8Spelling of each part between slashes.
+inline QString Utf8SpellingByPart(const QString& key)
+{
+    QStringList parts = key.split(QLatin1Char('/'));
+    for (QString& part : parts) {
+        part = Utf8Spelling(part);
+    }
+    return parts.join(QLatin1Char('/'));
+}
+
+/// A key of slashes only, or none.
+inline bool NormalizedAway(const QString& key)
+{
+    for (const QChar c : key) {
+        if (c != QLatin1Char('/')) {
+            return false;
+        }
+    }
+    return true;
+}
+
 /// The key's spelling, in a word.
 inline QString KeyKindOf(const QString& key)
 {
@@ -455,6 +481,10 @@ inline std::vector<Mismatch> CompareWithOracle(const Tavrel::App::QSettingsManag
                  QStringLiteral("listed twice"));
         }
     }
+    std::set<QString> oracleKeys;
+    for (const Reading& r : oracle) {
+        oracleKeys.insert(r.key);
+    }
     const auto findOurs = [&](const std::string& key) -> int {
         const auto found = oursIndex.find(key);
         return found == oursIndex.end() ? -1 : found->second;
@@ -473,26 +503,48 @@ inline std::vector<Mismatch> CompareWithOracle(const Tavrel::App::QSettingsManag
         // UTF-8 bytes read as UTF-8.
         std::string key = r.key.toStdString();
         int index = findOurs(key);
+        bool collided = false;
         if (index < 0) {
             // Its raw UTF-8 bytes read as UTF-8; and the byte-order mark that
             // QSettings keeps in the first key of a file without a header
             // (as Latin-1 "\xef\xbb\xbf") left out.
-            QStringList spellings = {Utf8Spelling(r.key)};
+            // The raw bytes are judged per part of the key (a section's
+            // name, a key's), so each part is tried on its own too.
+            QStringList spellings = {Utf8Spelling(r.key), Utf8SpellingByPart(r.key)};
             if (r.key.startsWith(QLatin1String("\xef\xbb\xbf"))) {
-                spellings << r.key.mid(3) << Utf8Spelling(r.key.mid(3));
+                spellings << r.key.mid(3) << Utf8Spelling(r.key.mid(3))
+                          << Utf8SpellingByPart(r.key.mid(3));
             }
             for (const QString& spelling : spellings) {
                 const std::string other = spelling.toStdString();
-                if (other != key && !spelling.isEmpty() && findOurs(other) >= 0) {
-                    index = findOurs(other);
-                    key = other;
+                if (other == key || spelling.isEmpty() || findOurs(other) < 0) {
+                    continue;
+                }
+                if (oracleKeys.count(spelling) != 0) {
+                    // Ours reads this key's raw UTF-8 as the very key another
+                    // entry spells with escapes: one key for two of
+                    // QSettings', compared under the other.
+                    collided = true;
                     break;
                 }
+                index = findOurs(other);
+                key = other;
+                break;
             }
         }
         const QString shownKey = Quoted(key);
         kind = KindOf(r);
         keyKind = KeyKindOf(r.key);
+        if (collided) {
+            continue;
+        }
+        // A key of slashes only is no key to ours (it normalises to none).
+        if (NormalizedAway(r.key)) {
+            if (index >= 0) {
+                matched[static_cast<std::size_t>(index)] = true;
+            }
+            continue;
+        }
         if (index < 0) {
             fail(shownKey, QStringLiteral("Keys"), QStringLiteral("listed"),
                  QStringLiteral("not listed"));
