@@ -155,6 +155,10 @@ inline std::vector<Reading> ReadWithQSettings(const QString& path, QString utf8V
         if (haveView) {
             utf8.emplace(utf8ViewPath, QSettings::IniFormat);
             utf8->setIniCodec("UTF-8");
+            // Sections are parsed when first asked for, and value() parses
+            // only the one its key's first part names: "a\b=" in [General]
+            // is found as "a/b" only once allKeys() has parsed them all.
+            (void)utf8->allKeys();
         }
         const QStringList keys = settings.allKeys();
         readings.reserve(static_cast<std::size_t>(keys.size()));
