@@ -529,10 +529,11 @@ inline std::vector<Mismatch> CompareWithOracle(const Tavrel::App::QSettingsManag
                     // entry spells with escapes: one key for two of
                     // QSettings', compared under the other.
                     collided = true;
-                    break;
+                    continue;
                 }
                 index = findOurs(other);
                 key = other;
+                collided = false;
                 break;
             }
         }
