@@ -20,7 +20,7 @@
 //     at the start of each piece of raw text);
 //   - a key that begins with the bytes of a byte-order mark (QSettings
 //     keeps the file's own mark in its first key when no header comes
-//     first) may be listed without them;
+//     first) may be listed without them or with U+FEFF for them;
 //   - "string:X" reads X under GetString ("string-bytes:%.." its bytes),
 //     and a text tagged with a getter's own type ("int:5" under GetInt, ...)
 //     is left to the older reading of it, so such a getter is not compared;
@@ -516,8 +516,10 @@ inline std::vector<Mismatch> CompareWithOracle(const Tavrel::App::QSettingsManag
             // name, a key's), so each part is tried on its own too.
             QStringList spellings = {Utf8Spelling(r.key), Utf8SpellingByPart(r.key)};
             if (r.key.startsWith(QLatin1String("\xef\xbb\xbf"))) {
-                spellings << r.key.mid(3) << Utf8Spelling(r.key.mid(3))
-                          << Utf8SpellingByPart(r.key.mid(3));
+                for (const QString& mark : {QString(), QString(QChar(0xfeff))}) {
+                    const QString rest = mark + r.key.mid(3);
+                    spellings << rest << Utf8Spelling(rest) << Utf8SpellingByPart(rest);
+                }
             }
             for (const QString& spelling : spellings) {
                 const std::string other = spelling.toStdString();
