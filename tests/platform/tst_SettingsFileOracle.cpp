@@ -389,6 +389,30 @@ QByteArray HandEdit(Random& random, const QByteArray& bytes, QStringList& edits)
     return result;
 }
 
+/// Whether the lines a new key added are its entry alone, or, where its
+/// section has no header yet, blank lines, a header and the entry.
+bool OnlyNewEntry(const QList<QByteArray>& lines)
+{
+    if (lines.size() == 1) {
+        return true;
+    }
+    int i = 0;
+    while (i < lines.size() && lines[i].trimmed().isEmpty()) {
+        ++i;
+    }
+    if (i >= lines.size() || !IsHeader(lines[i])) {
+        return false;
+    }
+    ++i;
+    return i == lines.size() - 1 && IsEntry(lines[i].trimmed());
+}
+
+/// A key as QSettings normalises it: no slash at an end, none repeated.
+QString NormalizedKey(const QString& key)
+{
+    return key.split(QLatin1Char('/'), Qt::SkipEmptyParts).join(QLatin1Char('/'));
+}
+
 // ---- The oracle ------------------------------------------------------------
 
 QString ChildPath()
@@ -870,12 +894,17 @@ void tst_SettingsFileOracle::oneWriteChangesOneLine()
             const QList<QByteArray> added = after.mid(prefix, after.size() - prefix - suffix);
             bool oneLine = false;
             if (isNew) {
-                oneLine =
-                    (removed.isEmpty() && added.size() == 1) ||
-                    (removed.size() == 1 && prefix + 1 == before.size() && added.size() == 2 &&
-                     added[0].startsWith(removed[0]) && Lines(removed[0] + "\n").size() == 1 &&
-                     added[0].size() > removed[0].size() &&
-                     added[0].mid(removed[0].size()).trimmed().isEmpty());
+                // The last line may gain the line ending it lacked.
+                QList<QByteArray> gone = removed;
+                QList<QByteArray> come = added;
+                if (removed.size() == 1 && prefix + 1 == before.size() && !added.isEmpty() &&
+                    !removed[0].endsWith('\n') && !removed[0].endsWith('\r') &&
+                    added[0].size() > removed[0].size() && added[0].startsWith(removed[0]) &&
+                    added[0].mid(removed[0].size()).trimmed().isEmpty()) {
+                    gone.clear();
+                    come.removeFirst();
+                }
+                oneLine = gone.isEmpty() && OnlyNewEntry(come);
             } else {
                 oneLine = !removed.isEmpty() && added.size() == 1;
             }
@@ -932,7 +961,10 @@ void tst_SettingsFileOracle::oneWriteChangesOneLine()
         QStringList changed;
         for (const auto& [k, r] : then) {
             const auto other = now.find(k);
-            if (k != key && (other == now.end() || *other->second != *r)) {
+            // A key QSettings lists with extra slashes reads, through
+            // value(), the entry of the key written.
+            if (k != key && NormalizedKey(k) != key &&
+                (other == now.end() || *other->second != *r)) {
                 changed << QLatin1Char('"') + k + QLatin1Char('"');
             }
         }
