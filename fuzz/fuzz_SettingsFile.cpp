@@ -17,8 +17,17 @@
 //     key, or under another key (a kept copy). See CheckPresetListKept.
 // A write that the manager refuses with SettingsWriteError is allowed (it
 // reports instead of losing); the file must then still hold everything.
+//
+// Before that, the manager must read the file as QSettings reads it: every
+// key QSettings lists, through every getter, with the documented exceptions
+// (SettingsFileOracle.h in tests/support). QSettings reads it here in the
+// same process, on the input's own temporary file, before the manager opens
+// it. A mismatch prints the input, the key, the getter and both readings, and
+// aborts. LUMORA_FUZZ_NO_ORACLE=1 leaves the comparison out, to fuzz the rest
+// where known mismatches remain.
 
 #include "FuzzSupport.h"
+#include "SettingsFileOracle.h"
 
 #include "platform/Application.h"
 #include "platform/QSettingsManager.h"
@@ -303,6 +312,32 @@ std::string WriteOneSetting(std::uint32_t choice, Tavrel::Lumora::CaptureCursorS
     }
 }
 
+bool OracleWanted()
+{
+    static const bool wanted = qEnvironmentVariableIntValue("LUMORA_FUZZ_NO_ORACLE") == 0;
+    return wanted;
+}
+
+/// Aborts unless the manager reads the file as QSettings read it.
+void CompareWithQSettings(const QSettingsManager& manager,
+                          const std::vector<SettingsFileOracle::Reading>& oracle,
+                          const uint8_t* data, size_t size)
+{
+    const auto mismatches = SettingsFileOracle::CompareWithOracle(manager, oracle);
+    if (mismatches.empty()) {
+        return;
+    }
+    const QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<int>(size));
+    std::fprintf(stderr, "fuzz SettingsFile: the manager reads otherwise than QSettings:\n");
+    for (const QByteArray& line : bytes.split('\n')) {
+        std::fprintf(stderr, "    |%s\n", qUtf8Printable(SettingsFileOracle::Escaped(line)));
+    }
+    for (const auto& m : mismatches) {
+        std::fprintf(stderr, "  %s\n", qUtf8Printable(m.Text()));
+    }
+    LumoraFuzz::Fail("QSettingsManager and QSettings read the file otherwise", __FILE__, __LINE__);
+}
+
 std::uint32_t Checksum(const uint8_t* data, size_t size)
 {
     std::uint32_t sum = 2166136261u;
@@ -336,6 +371,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
     }
 
+    std::vector<SettingsFileOracle::Reading> oracle;
+    if (OracleWanted()) {
+        oracle =
+            SettingsFileOracle::ReadWithQSettings(path, dir.filePath(QStringLiteral("utf8.ini")));
+    }
+
     Snapshot before;
     std::set<std::string> rewritten = {"custom_click_down_sound_list", keyMoviePresets,
                                        keyImagePresets};
@@ -344,6 +385,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::string writtenKey;
     {
         auto manager = std::make_shared<QSettingsManager>(path);
+        if (OracleWanted()) {
+            CompareWithQSettings(*manager, oracle, data, size);
+        }
         before = TakeSnapshot(*manager);
         const auto wasSet = [&](const std::string& key) {
             const auto found = before.find(key);
