@@ -66,6 +66,12 @@ struct Row
     const char* floorText;
     double target;
     bool perPreset;
+    /// Compares this counter of both instead of their times, against an
+    /// upper bound for ours in the counter's unit (0 for none).
+    const char* counter = nullptr;
+    double counterTarget = 0;
+    /// An upper bound for our time, in milliseconds (0 for none).
+    double absoluteMs = 0;
 };
 
 // Benchmark names as Google Benchmark reports them; run_name leaves out the
@@ -111,6 +117,48 @@ const Row rows[] = {
     {"preset added on QSettingsManager (one update under the lock)",
      "BM_PresetManagerAddOnFile/real_time", "BM_PresetManagerAddFloorDurableSave/real_time",
      "one durable save of the same list", 1.2, false},
+    // The settings file beside QSettings 5.15 and KConfig (KDE Frameworks 5,
+    // where installed), each on a file of the same keys that it wrote.
+    {"one key changed + durable save", "BM_SaveOneKeyOurs/real_time",
+     "BM_SaveOneKeyQSettings/real_time", "QSettings setValue + sync()", 0.8, false},
+    {"one key changed + durable save", "BM_SaveOneKeyOurs/real_time",
+     "BM_SaveOneKeyKConfig/real_time", "KConfig writeEntry + sync()", 0, false},
+    {"23 keys in one batch + save", "BM_SaveBatchOurs/real_time", "BM_SaveBatchQSettings/real_time",
+     "QSettings 23 setValue + sync()", 0.9, false},
+    {"23 keys in one batch + save", "BM_SaveBatchOurs/real_time", "BM_SaveBatchKConfig/real_time",
+     "KConfig 23 writeEntry + sync()", 0, false},
+    {"cold start of the application file (816 KB)", "BM_StartApplicationFileOurs/real_time",
+     "BM_StartApplicationFileQSettings/real_time", "QSettings open + value() of the same keys", 1.0,
+     false},
+    {"cold start of the application file (816 KB)", "BM_StartApplicationFileOurs/real_time",
+     "BM_StartApplicationFileKConfig/real_time", "KConfig open + readEntry() of the same keys", 1.0,
+     false},
+    {"memory after that start (MB resident)", "BM_StartMemoryOurs/iterations:1",
+     "BM_StartMemoryQSettings/iterations:1", "QSettings", 0, false, "MB", 1.5},
+    {"memory after that start (MB resident)", "BM_StartMemoryOurs/iterations:1",
+     "BM_StartMemoryKConfig/iterations:1", "KConfig", 0, false, "MB", 1.5},
+    {"open + read the stores' keys through the six stores", "BM_StoresReadOurs/real_time",
+     "BM_StoresReadQSettings/real_time", "QSettings open + value() of every key", 2.0, false},
+    {"open + read the stores' keys through the six stores", "BM_StoresReadOurs/real_time",
+     "BM_StoresReadKConfig/real_time", "KConfig open + readEntry() of every key", 0, false},
+    {"one-key save in the 816 KB file", "BM_SaveInApplicationFileOurs/real_time",
+     "BM_DurableSaveFloor/0/real_time", "durable save of as many bytes", 1.5, false},
+    {"one-key save in the 816 KB file", "BM_SaveInApplicationFileOurs/real_time",
+     "BM_DurableSaveFloor/4096/real_time", "durable save of 4 KB", 0, false},
+    {"one-key save in the 816 KB file", "BM_SaveInApplicationFileOurs/real_time",
+     "BM_SaveInApplicationFileQSettings/real_time", "QSettings setValue + sync()", 0, false},
+    {"one-key save in the 816 KB file", "BM_SaveInApplicationFileOurs/real_time",
+     "BM_SaveInApplicationFileKConfig/real_time", "KConfig writeEntry + sync()", 0, false},
+    {"destroying a watched manager", "BM_ManagerDestroyWatched/iterations:200/real_time",
+     "BM_ManagerDestroyUnwatched/iterations:200/real_time", "an unwatched one", 0, false, nullptr,
+     0, 1.0},
+    {"open the 420,000-section file (10 MB)", "BM_OpenLargeOurs/0/iterations:1/real_time",
+     "BM_OpenLargeQSettings/0/iterations:1/real_time", "QSettings open + allKeys()", 3.0, false},
+    {"open the 700,000-key file", "BM_OpenLargeOurs/1/iterations:1/real_time",
+     "BM_OpenLargeQSettings/1/iterations:1/real_time", "QSettings open + allKeys()", 3.0, false},
+    {"one-key save in the 10 MB file", "BM_SaveInLargeFileOurs/iterations:3/real_time",
+     "BM_SaveInLargeFileQSettings/iterations:3/real_time", "QSettings setValue + sync()", 2.0,
+     false},
 };
 
 std::string Time(double microseconds)
@@ -147,6 +195,25 @@ void PrintTable(const MedianReporter& reporter)
         if (!ours || !floor) {
             continue;  // filtered out, or failed
         }
+        if (row.counter) {
+            const auto oursValue = ours->counters.find(row.counter);
+            const auto floorValue = floor->counters.find(row.counter);
+            if (oursValue == ours->counters.end() || floorValue == floor->counters.end()) {
+                continue;
+            }
+            std::string target = "-";
+            if (row.counterTarget > 0) {
+                char text[64];
+                std::snprintf(text, sizeof text, "at most %.2f %s: %s", row.counterTarget,
+                              row.counter,
+                              oursValue->second <= row.counterTarget ? "holds" : "missed");
+                target = text;
+            }
+            std::printf("| %s | %.2f %s | %s: %.2f %s | %.2fx | %s |\n", row.operation,
+                        oursValue->second, row.counter, row.floorText, floorValue->second,
+                        row.counter, oursValue->second / floorValue->second, target.c_str());
+            continue;
+        }
         const double oursTime = PerItem(*ours, row.perPreset);
         const double floorTime = PerItem(*floor, row.perPreset);
         const double ratio = oursTime / floorTime;
@@ -155,6 +222,12 @@ void PrintTable(const MedianReporter& reporter)
             char text[48];
             std::snprintf(text, sizeof text, "at most %.2fx: %s", row.target,
                           ratio <= row.target ? "holds" : "missed");
+            target = text;
+        }
+        if (row.absoluteMs > 0) {
+            char text[48];
+            std::snprintf(text, sizeof text, "at most %.2f ms: %s", row.absoluteMs,
+                          oursTime <= row.absoluteMs * 1000 ? "holds" : "missed");
             target = text;
         }
         const auto writes = ours->counters.find("writes");

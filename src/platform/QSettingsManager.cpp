@@ -1,5 +1,6 @@
 #include "platform/QSettingsManager.h"
 
+#include "platform/FileWatch_p.h"
 #include "platform/IniDocument_p.h"
 #include "platform/SettingsFile_p.h"
 
@@ -8,7 +9,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QFileSystemWatcher>
 #include <QMap>
 #include <QRegularExpression>
 #include <QSet>
@@ -620,7 +620,7 @@ struct QSettingsManager::Impl
     void reload();
     std::map<int, Listener> listeners;
     int nextListenerId = 1;
-    std::unique_ptr<QFileSystemWatcher> watcher;
+    std::unique_ptr<FileWatch> watcher;
     bool reloadScheduled = false;
 
     // Held by the writing thread when it changes what other threads read
@@ -919,11 +919,7 @@ void QSettingsManager::Impl::startWatching()
     if (watcher) {
         return;
     }
-    watcher = std::make_unique<QFileSystemWatcher>();
-    QObject::connect(watcher.get(), &QFileSystemWatcher::fileChanged, watcher.get(),
-                     [this] { scheduleReload(); });
-    QObject::connect(watcher.get(), &QFileSystemWatcher::directoryChanged, watcher.get(),
-                     [this] { scheduleReload(); });
+    watcher = std::make_unique<FileWatch>([this] { scheduleReload(); });
     updateWatches();
 }
 
@@ -946,13 +942,8 @@ void QSettingsManager::Impl::updateWatches()
             }
             nearest = parent;
         }
-        QStringList others = watcher->directories();
-        others.removeAll(nearest);
-        if (!others.isEmpty()) {
-            watcher->removePaths(others);
-        }
-        if (!watcher->directories().contains(nearest) && QFileInfo(nearest).isDir()) {
-            if (!watcher->addPath(nearest)) {
+        if (watcher->Folder() != nearest) {
+            if (!watcher->WatchFolder(nearest)) {
                 break;  // not to be watched (no permission): nothing to wait for
             }
             // A folder further down may have been created before the watch
@@ -961,8 +952,8 @@ void QSettingsManager::Impl::updateWatches()
         }
         break;
     }
-    if (QFileInfo(path).isFile() && !watcher->files().contains(path)) {
-        watcher->addPath(path);  // a replaced file is a new one to watch
+    if (QFileInfo(path).isFile()) {
+        watcher->WatchFile(path);  // a replaced file is a new one to watch
     }
 }
 
@@ -974,7 +965,7 @@ void QSettingsManager::Impl::scheduleReload()
     reloadScheduled = true;
     // Several events of one save (a temporary file, the rename, a deleted
     // and recreated file) make one reload.
-    QTimer::singleShot(50, watcher.get(), [this] {
+    QTimer::singleShot(50, watcher->Context(), [this] {
         reloadScheduled = false;
         reload();
     });

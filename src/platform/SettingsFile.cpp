@@ -1,17 +1,22 @@
 #include "platform/SettingsFile_p.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QSysInfo>
 #include <QThread>
 
 #include <cerrno>
 #include <cstring>
+#include <mutex>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -448,12 +453,31 @@ void RemoveLeftovers(const QString& path)
 {
     const QFileInfo target(writeTarget(path));
     const QString fileName = target.fileName();
-    const QDir folder = target.absoluteDir();
-    const QStringList candidates = folder.entryList({fileName + temporaryInfix + QLatin1Char('*')},
-                                                    QDir::Files | QDir::Hidden | QDir::System);
-    for (const QString& name : candidates) {
+    const QString folderPath = target.absolutePath();
+    // Read straight from the folder: a name filter would build a pattern
+    // for every save, and sort the names.
+    DIR* folder = ::opendir(native(folderPath).constData());
+    if (!folder) {
+        return;
+    }
+    const QByteArray prefix = native(fileName + temporaryInfix);
+    QStringList leftovers;
+    while (const struct dirent* entry = ::readdir(folder)) {
+        if (std::strncmp(entry->d_name, prefix.constData(), size_t(prefix.size())) != 0) {
+            continue;
+        }
+        const QString name = QFile::decodeName(entry->d_name);
         if (isLeftoverName(name, fileName)) {
-            QFile::remove(folder.filePath(name));
+            leftovers.append(name);
+        }
+    }
+    ::closedir(folder);
+    for (const QString& name : leftovers) {
+        struct stat info;
+        const QByteArray leftover = native(folderPath + QLatin1Char('/') + name);
+        // Only files: a folder of that name is nobody's interrupted save.
+        if (::lstat(leftover.constData(), &info) == 0 && S_ISREG(info.st_mode)) {
+            ::unlink(leftover.constData());
         }
     }
 }
@@ -545,9 +569,85 @@ QString Lock::PathFor(const QString& path)
     return ResolvedPath(path) + QStringLiteral(".lock");
 }
 
+namespace {
+
+// What QLockFile writes into a lock file: the process id, the program's file
+// name, the host, the machine and the boot, a line each. The part after the
+// process id is worked out once per process.
+QByteArray lockFileContents()
+{
+    static std::once_flag once;
+    static QByteArray rest;
+    std::call_once(once, [] {
+        QString program = QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget();
+        const QString deleted = QStringLiteral(" (deleted)");
+        if (program.endsWith(deleted)) {
+            program.chop(deleted.size());
+        }
+        if (program.isEmpty()) {
+            program = QCoreApplication::applicationFilePath();
+        }
+        rest = QFileInfo(program).fileName().toUtf8() + '\n' +
+               QSysInfo::machineHostName().toUtf8() + '\n' + QSysInfo::machineUniqueId() + '\n' +
+               QSysInfo::bootUniqueId() + '\n';
+    });
+    return QByteArray::number(qint64(::getpid())) + '\n' + rest;
+}
+
+// The locks QLockFile takes on the file it created, so that nobody removes
+// it as stale while it is held. A file system without them still has the
+// lock file itself.
+void lockNatively(int fd)
+{
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        return;
+    }
+    struct flock whole;
+    std::memset(&whole, 0, sizeof whole);
+    whole.l_type = F_WRLCK;
+    whole.l_whence = SEEK_SET;
+    whole.l_start = 0;
+    whole.l_len = 0;
+    ::fcntl(fd, F_SETLK, &whole);
+}
+
+}  // namespace
+
+bool Lock::tryCreate()
+{
+    const QByteArray name = native(lockPath);
+    int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0 && errno == ENOENT) {
+        QDir().mkpath(QFileInfo(lockPath).absolutePath());
+        fd = ::open(name.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    }
+    if (fd < 0) {
+        if (errno == EEXIST) {
+            return false;
+        }
+        throw ioError(QStringLiteral("cannot create the lock file \"%1\"").arg(lockPath), errno);
+    }
+    lockNatively(fd);
+    try {
+        writeAll(fd, lockFileContents(), lockPath);
+    } catch (const Error& error) {
+        ::unlink(name.constData());
+        ::close(fd);
+        throw Error{
+            error.kind,
+            QStringLiteral("cannot create the lock file \"%1\": %2").arg(lockPath, error.reason)};
+    }
+    created = fd;
+    return true;
+}
+
 Lock::Lock(const QString& path, std::chrono::milliseconds timeout)
     : lockPath(PathFor(path)), file(lockPath)
 {
+    // Nobody holds it, most of the time.
+    if (tryCreate()) {
+        return;
+    }
     // Never by age: a live holder is waited for (up to the timeout), a dead
     // one is recognised by its process id.
     file.setStaleLockTime(0);
@@ -561,6 +661,7 @@ Lock::Lock(const QString& path, std::chrono::milliseconds timeout)
         if (!unusable.isEmpty()) {
             throw Error{Error::Kind::Io, unusable};
         }
+        // QLockFile takes over the lock of a process that is gone.
         if (file.tryLock(0)) {
             return;
         }
@@ -597,11 +698,21 @@ Lock::Lock(const QString& path, std::chrono::milliseconds timeout)
                         QStringLiteral("the file is locked (lock file \"%1\")").arg(lockPath)};
         }
         QThread::msleep(10);
+        // The holder may be gone by now.
+        if (tryCreate()) {
+            return;
+        }
     }
 }
 
 Lock::~Lock()
 {
+    if (created >= 0) {
+        // Removed while still held, so that nobody takes it for stale.
+        ::unlink(native(lockPath).constData());
+        ::close(created);
+        return;
+    }
     file.unlock();
 }
 

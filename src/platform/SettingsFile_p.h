@@ -90,6 +90,11 @@ void RemoveLeftovers(const QString& path);
 /// then Error (Locked) names the holder. Anything but a regular file at the
 /// lock path (a symbolic link, a folder, a FIFO) is Error (Io) at once, and
 /// so is a lock file that cannot be created; both name the lock path and why.
+///
+/// The lock file holds what QLockFile writes (process id, program, host,
+/// machine and boot), so that QLockFile users recognise its holder, but it is
+/// not flushed to the disk: it only has to exclude live processes, and after
+/// a crash it is taken over by its process id.
 class Lock
 {
 public:
@@ -103,7 +108,12 @@ public:
     Lock& operator=(const Lock&) = delete;
 
 private:
+    // Creates the lock file if nobody holds it; false if it exists.
+    bool tryCreate();
+
     const QString lockPath;
+    // The lock file this lock created (-1 if it was taken through `file`).
+    int created = -1;
     QLockFile file;
 };
 

@@ -40,17 +40,24 @@ struct Table : Internal::SettingTable<Store>
             &Store::IsAudioDeviceEnabled, &Store::SetAudioDeviceEnabled);
 };
 
+// Built once per process; every store reads it.
+const Table& TheTable()
+{
+    static const Table table;
+    return table;
+}
+
 }  // namespace
 
 template <>
 std::vector<StoreSetting<CaptureAudioSettings>> StoreSettingTable<CaptureAudioSettings>()
 {
-    return Table().Rows();
+    return TheTable().Rows();
 }
 
 struct CaptureAudioSettings::Impl
 {
-    explicit Impl(const Table& table = Table())
+    explicit Impl(const Table& table = TheTable())
         : settingsManager(App::GetSettingsManager()),
           audioQuality(Internal::MakeWrapper(settingsManager.get(), table.audioQuality)),
           audioDeviceUids(Internal::MakeWrapper(settingsManager.get(), table.audioDeviceUids)),

@@ -67,17 +67,24 @@ struct Table : Internal::SettingTable<Store>
             &Store::GetVolumeClick, &Store::SetVolumeClick, Range{0.0, false, {}});
 };
 
+// Built once per process; every store reads it.
+const Table& TheTable()
+{
+    static const Table table;
+    return table;
+}
+
 }  // namespace
 
 template <>
 std::vector<StoreSetting<CaptureCursorSettings>> StoreSettingTable<CaptureCursorSettings>()
 {
-    return Table().Rows();
+    return TheTable().Rows();
 }
 
 struct CaptureCursorSettings::Impl
 {
-    explicit Impl(const Table& table = Table())
+    explicit Impl(const Table& table = TheTable())
         : settingsManager(App::GetSettingsManager()),
           showCursor(Internal::MakeWrapper(settingsManager.get(), table.showCursor)),
           highlightCursor(Internal::MakeWrapper(settingsManager.get(), table.highlightCursor)),

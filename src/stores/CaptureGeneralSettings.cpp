@@ -24,17 +24,24 @@ struct Table : Internal::SettingTable<Store>
         &Store::GetStreamsWriteMode, &Store::SetStreamsWriteMode);
 };
 
+// Built once per process; every store reads it.
+const Table& TheTable()
+{
+    static const Table table;
+    return table;
+}
+
 }  // namespace
 
 template <>
 std::vector<StoreSetting<CaptureGeneralSettings>> StoreSettingTable<CaptureGeneralSettings>()
 {
-    return Table().Rows();
+    return TheTable().Rows();
 }
 
 struct CaptureGeneralSettings::Impl
 {
-    explicit Impl(const Table& table = Table())
+    explicit Impl(const Table& table = TheTable())
         : settingsManager(App::GetSettingsManager()),
           streamsWriteMode(Internal::MakeWrapper(settingsManager.get(), table.streamsWriteMode))
     {

@@ -43,17 +43,24 @@ struct Table : Internal::SettingTable<Store>
         &Store::GetTypeRecordKeystrokes, &Store::SetTypeRecordKeystrokes, RefusalWithoutPermission);
 };
 
+// Built once per process; every store reads it.
+const Table& TheTable()
+{
+    static const Table table;
+    return table;
+}
+
 }  // namespace
 
 template <>
 std::vector<StoreSetting<CaptureKeyboardSettings>> StoreSettingTable<CaptureKeyboardSettings>()
 {
-    return Table().Rows();
+    return TheTable().Rows();
 }
 
 struct CaptureKeyboardSettings::Impl
 {
-    explicit Impl(const Table& table = Table())
+    explicit Impl(const Table& table = TheTable())
         : settingsManager(App::GetSettingsManager()),
           recordKeystrokes(Internal::MakeWrapper(settingsManager.get(), table.recordKeystrokes)),
           typeRecordKeystrokes(
@@ -77,7 +84,7 @@ CaptureKeyboardSettings::CaptureKeyboardSettings()
     // withheld every mode reads as disabled, so only a change to disabled is
     // announced, as the setter does.
     impl->watch = std::make_unique<Internal::StoreWatch>(impl->settingsManager.get());
-    impl->watch->On(Table().typeRecordKeystrokes.key, [this] {
+    impl->watch->On(TheTable().typeRecordKeystrokes.key, [this] {
         const auto stored = static_cast<TypeRecordKeystrokes>(impl->typeRecordKeystrokes.get());
         if (stored == TypeRecordKeystrokes::CAPTURE_DISABLED ||
             IsAccessibilityEventsAccessGranted()) {

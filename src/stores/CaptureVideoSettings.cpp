@@ -29,7 +29,14 @@ bool desktopCompositionNeedDisabledByDefault()
 
 struct Table : Internal::SettingTable<Store>
 {
-    Table() : SettingTable("video") { CarryOver(useDirectXForCapturing, videoCaptureMethod); }
+    explicit Table(bool compositionDefault)
+        : SettingTable("video"), compositionNeedDisabled(compositionDefault)
+    {
+        CarryOver(useDirectXForCapturing, videoCaptureMethod);
+    }
+
+    // Declared first: initialised before the settings that use it.
+    const bool compositionNeedDisabled;
 
     const Setting<int> videoCodecId =
         AddEnumeration(Store::keyVideoCodecId, Store::defaultVideoCodecId,
@@ -45,7 +52,7 @@ struct Table : Internal::SettingTable<Store>
                        "output frame size relative to the captured area", &Store::GetFrameSizeId,
                        &Store::SetFrameSizeId);
     const Setting<bool> desktopCompositionNeedDisabled =
-        Add("desktop_composition_need_disabled", desktopCompositionNeedDisabledByDefault(),
+        Add("desktop_composition_need_disabled", compositionNeedDisabled,
             "whether desktop composition is turned off while capturing; by default only on "
             "Windows Vista and 7",
             &Store::IsDesktopCompositionNeedDisabled, &Store::SetDesktopCompositionNeedDisabled);
@@ -77,17 +84,28 @@ struct Table : Internal::SettingTable<Store>
         &Store::GetCaptureDeviceType, &Store::SetCaptureDeviceType);
 };
 
+// Built once per process for each default the operating system can choose.
+const Table& TheTable()
+{
+    if (desktopCompositionNeedDisabledByDefault()) {
+        static const Table table(true);
+        return table;
+    }
+    static const Table table(false);
+    return table;
+}
+
 }  // namespace
 
 template <>
 std::vector<StoreSetting<CaptureVideoSettings>> StoreSettingTable<CaptureVideoSettings>()
 {
-    return Table().Rows();
+    return TheTable().Rows();
 }
 
 struct CaptureVideoSettings::Impl
 {
-    explicit Impl(const Table& table = Table())
+    explicit Impl(const Table& table = TheTable())
         : settingsManager(App::GetSettingsManager()),
           videoCodecId(Internal::MakeWrapper(settingsManager.get(), table.videoCodecId)),
           frameRate(Internal::MakeWrapper(settingsManager.get(), table.frameRate)),

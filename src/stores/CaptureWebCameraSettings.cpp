@@ -44,17 +44,24 @@ struct Table : Internal::SettingTable<Store>
             &Store::IsWebCameraEnabled, &Store::SetWebCameraEnabled);
 };
 
+// Built once per process; every store reads it.
+const Table& TheTable()
+{
+    static const Table table;
+    return table;
+}
+
 }  // namespace
 
 template <>
 std::vector<StoreSetting<CaptureWebCameraSettings>> StoreSettingTable<CaptureWebCameraSettings>()
 {
-    return Table().Rows();
+    return TheTable().Rows();
 }
 
 struct CaptureWebCameraSettings::Impl
 {
-    explicit Impl(const Table& table = Table())
+    explicit Impl(const Table& table = TheTable())
         : settingsManager(App::GetSettingsManager()),
           webCameraDeviceUid(
               Internal::MakeWrapper(settingsManager.get(), table.webCameraDeviceUid)),
