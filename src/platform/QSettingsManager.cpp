@@ -1094,7 +1094,9 @@ void QSettingsManager::Impl::writeLocked(const Changes& changes, QStringList* ow
     Ini::Document updated = document;
     applyChanges(updated, changes);
     QStringList changedHere = document.ChangedKeys(updated);
-    const QByteArray text = updated.Serialize();
+    // The lines this save changes are read back; the rest is copied as it is.
+    Ini::Document::Checked checked = updated.CheckedText(document);
+    const QByteArray& text = checked.text;
     if (text.size() > SettingsFile::maxFileBytes) {
         throw SettingsFile::Error{SettingsFile::Error::Kind::Io,
                                   QStringLiteral("the file would be %1 bytes, more than the %2 "
@@ -1111,20 +1113,20 @@ void QSettingsManager::Impl::writeLocked(const Changes& changes, QStringList* ow
         return;
     }
     // Never save what would not read back as intended.
-    Ini::Document check = Ini::Document::Parse(text);
-    if (!check.LossReasons().isEmpty() || !check.SameContent(updated)) {
+    if (!checked.problem.isEmpty()) {
         throw SettingsFile::Error{
             SettingsFile::Error::Kind::Io,
-            QStringLiteral("the new text of the file would not read back as written")};
+            QStringLiteral("the new text of the file would not read back as written: ") +
+                checked.problem};
     }
-    if (identity.exists && !document.LossReasons().isEmpty()) {
+    if (identity.exists && !checked.lossReasons.isEmpty()) {
         keepCopyOfFile();
     }
     SettingsFile::Save(path, text);
     SettingsFile::RemoveLeftovers(path);
     deferred.clear();
-    setDocument(std::move(check));
     fileBytes = text;
+    setDocument(std::move(updated));
     identity = SettingsFile::Stat(path);
     *ownChanged = std::move(changedHere);
 }
