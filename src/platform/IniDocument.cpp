@@ -1346,6 +1346,7 @@ struct Op
     struct Line
     {
         int offset;
+        int end;         // where its text ends, before its line ending
         QString prefix;  // the section
         QString key;     // within the section; empty for a header
         QByteArray value;
@@ -1382,7 +1383,7 @@ bool endsWithBlankLine(const QByteArray& text, int dataStart)
 
 // Reads back one line written at `start` of `text`: its key and value must be
 // those intended and it must end cleanly, at its own line ending.
-QString checkLine(const QByteArray& text, int start, int keyStart, const QString& prefix,
+QString checkLine(const QByteArray& text, int start, int end, int keyStart, const QString& prefix,
                   const QString& key, const QByteArray& value, bool bom)
 {
     const char* d = text.constData();
@@ -1397,7 +1398,7 @@ QString checkLine(const QByteArray& text, int start, int keyStart, const QString
             .arg(prefix + key);
     }
     const int lineEnd = lineStart + lineLen;
-    if (state.inQuotes || state.danglingBackslash ||
+    if (lineEnd != end || state.inQuotes || state.danglingBackslash ||
         (lineEnd < text.size() && !isTerminator(d[lineEnd]) && d[lineEnd] != ';')) {
         return QStringLiteral("the line of \"%1\" does not end cleanly").arg(prefix + key);
     }
@@ -1453,6 +1454,8 @@ QByteArray Document::build(const Document* before, Checked* checked) const
     bool tailTouched = false;
     bool textAtEnd = false;
 
+    // New keys go in the order they were set.
+    std::vector<QMap<QString, Edit>::const_iterator> newKeys;
     for (auto it = edits.constBegin(); it != edits.constEnd(); ++it) {
         const QString& key = it.key();
         const Edit& edit = it.value();
@@ -1498,9 +1501,16 @@ QByteArray Document::build(const Document* before, Checked* checked) const
             }
             continue;
         }
-        if (!edit.value) {
-            continue;
+        if (edit.value) {
+            newKeys.push_back(it);
         }
+    }
+    std::sort(newKeys.begin(), newKeys.end(),
+              [](const auto& a, const auto& b) { return a->order < b->order; });
+    for (const auto& it : newKeys) {
+        const QString& key = it.key();
+        const Edit& edit = it.value();
+        const bool check = !unchanged(key, edit);
         const int slash = key.indexOf(QLatin1Char('/'));
         const QString prefix = slash == -1 ? QString() : key.left(slash + 1);
         const QString part = slash == -1 ? key : key.mid(slash + 1);
@@ -1514,7 +1524,8 @@ QByteArray Document::build(const Document* before, Checked* checked) const
             } else {
                 ops.push_back(
                     Op(n, n, Op::NewSection, edit.order, headerFor(prefix) + p.eol, false));
-                ops.back().lines.push_back(Op::Line{0, prefix, QString(), QByteArray()});
+                ops.back().lines.push_back(Op::Line{0, ops.back().bytes.size() - p.eol.size(),
+                                                    prefix, QString(), QByteArray()});
             }
             group = insertOps.insert(prefix, ops.size() - 1);
         }
@@ -1539,11 +1550,12 @@ QByteArray Document::build(const Document* before, Checked* checked) const
                 }
             }
         }
-        op.lines.push_back(Op::Line{op.bytes.size() + indent.size(), prefix, part, *edit.value});
+        const int offset = op.bytes.size() + indent.size();
         op.bytes += indent;
         appendEscapedKey(part, op.bytes);
         op.bytes += '=';
         op.bytes += *edit.value;
+        op.lines.push_back(Op::Line{offset, op.bytes.size(), prefix, part, *edit.value});
         op.bytes += p.eol;
     }
     if (textAtEnd && p.tailStart >= 0 && !tailTouched) {
@@ -1590,6 +1602,7 @@ QByteArray Document::build(const Document* before, Checked* checked) const
     struct Pending
     {
         int lineStart;
+        int lineEnd;
         int keyStart;
         QString prefix;
         QString key;  // empty for a header
@@ -1619,8 +1632,8 @@ QByteArray Document::build(const Document* before, Checked* checked) const
         if (op.rank == Op::Replace || op.rank == Op::TailFix) {
             if (op.entry < 0) {
                 const int lineStart = start - (op.pos - p.tailStart);
-                pending.push_back(
-                    Pending{lineStart, lineStart, QString(), QString(), QByteArray(), true});
+                pending.push_back(Pending{lineStart, text.size(), lineStart, QString(), QString(),
+                                          QByteArray(), true});
                 continue;
             }
             const Parsed::Entry& entry = p.entries[std::size_t(op.entry)];
@@ -1629,14 +1642,16 @@ QByteArray Document::build(const Document* before, Checked* checked) const
                 op.rank == Op::Replace
                     ? op.bytes
                     : QByteArray(d + entry.equalsPos + 1, entry.lineEnd - entry.equalsPos - 1);
-            pending.push_back(Pending{start - (op.pos - entry.lineStart),
+            const int lineEnd =
+                op.rank == Op::Replace ? text.size() + (entry.lineEnd - op.end) : text.size();
+            pending.push_back(Pending{start - (op.pos - entry.lineStart), lineEnd,
                                       start - (op.pos - entry.keyStart), prefix,
                                       entry.key.mid(prefix.size()), std::move(value), false});
             continue;
         }
         for (const Op::Line& line : op.lines) {
-            pending.push_back(Pending{start + line.offset, start + line.offset, line.prefix,
-                                      line.key, line.value, false});
+            pending.push_back(Pending{start + line.offset, start + line.end, start + line.offset,
+                                      line.prefix, line.key, line.value, false});
         }
     }
     text.append(d + copied, n - copied);
@@ -1657,8 +1672,8 @@ QByteArray Document::build(const Document* before, Checked* checked) const
                     checked->problem = QStringLiteral("the last line would not end cleanly");
                 }
             } else {
-                checked->problem = checkLine(text, line.lineStart, line.keyStart, line.prefix,
-                                             line.key, line.value, bom);
+                checked->problem = checkLine(text, line.lineStart, line.lineEnd, line.keyStart,
+                                             line.prefix, line.key, line.value, bom);
             }
             if (!checked->problem.isEmpty()) {
                 break;

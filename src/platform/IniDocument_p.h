@@ -6,6 +6,8 @@
 // changes. Comments, blank lines, indentation, line endings, the spelling of
 // keys and headers, duplicates and lines that do not parse stay byte for byte.
 
+#include "LumoraExport.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QMap>
@@ -37,17 +39,18 @@ struct Value
 };
 
 /// The value text of a string (quoted and escaped as QSettings writes it).
-QByteArray EncodeText(const QString& text);
+LUMORA_EXPORT QByteArray EncodeText(const QString& text);
 /// The value text of bytes: "@ByteArray(...)", escaped.
-QByteArray EncodeBytes(const QByteArray& bytes);
+LUMORA_EXPORT QByteArray EncodeBytes(const QByteArray& bytes);
 
 /// A key as QSettings normalises it: no leading, trailing or repeated slash.
-QString NormalizedKey(const QString& key);
+LUMORA_EXPORT QString NormalizedKey(const QString& key);
 
 /// UTF-8 text; unlike QString::fromUtf8, a leading U+FEFF is kept.
-QString FromUtf8(const char* data, int size);
+LUMORA_EXPORT QString FromUtf8(const char* data, int size);
 
-class Document
+// Exported for its unit test only.
+class LUMORA_EXPORT Document
 {
 public:
     /// Reads the file's bytes. Never fails: a line that does not parse is
