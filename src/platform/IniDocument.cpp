@@ -22,6 +22,7 @@ struct Document::Parsed
         int section;
         int nextSame = -1;  // the next entry under the same key
         bool first = false;
+        bool normalized = true;      // QSettings finds it under its own spelling
         bool quotedNewline = false;  // a line break inside quotes in its value
     };
     struct Section
@@ -29,6 +30,7 @@ struct Document::Parsed
         QString prefix;  // "" for General, else the name and '/'
         int insertAt;    // where a new entry goes: after the last entry or the header
         int lastEntry = -1;
+        int previousSame = -1;  // the usable section of the same name before it
     };
     struct KeyInfo
     {
@@ -44,6 +46,9 @@ struct Document::Parsed
     std::vector<Section> sections;
     QHash<QString, KeyInfo> keys;
     QHash<QString, int> sectionByPrefix;  // the last usable section of each name
+    // Keys QSettings lists but finds under no spelling ("fps/", "a//b"), by
+    // the key they normalise to.
+    QMultiHash<QString, QString> unreachable;
     // The last logical line, if it ends at the end of the data inside quotes
     // or after a backslash that escapes nothing: text written after it would
     // join it.
@@ -907,6 +912,13 @@ bool isBlank(char c)
     return c == ' ' || c == '\t';
 }
 
+// Whether QSettings finds the key under its own spelling.
+bool isNormalized(const QString& key)
+{
+    return !key.startsWith(QLatin1Char('/')) && !key.endsWith(QLatin1Char('/')) &&
+           !key.contains(QLatin1String("//"));
+}
+
 bool onlySlashes(const QString& key)
 {
     for (const QChar c : key) {
@@ -1083,8 +1095,16 @@ Document Document::Parse(const QByteArray& data)
             section.insertAt = physEndOf(lineEnd);
             current = int(p.sections.size());
             p.sections.push_back(std::move(section));
-            if (closed) {
-                p.sectionByPrefix.insert(p.sections.back().prefix, current);
+            // New entries may go under any header, except the last line
+            // when text written after it would change its name.
+            if (closed || lineEnd != n || !(state.inQuotes || state.danglingBackslash)) {
+                auto last = p.sectionByPrefix.find(p.sections.back().prefix);
+                if (last == p.sectionByPrefix.end()) {
+                    p.sectionByPrefix.insert(p.sections.back().prefix, current);
+                } else {
+                    p.sections.back().previousSame = *last;
+                    *last = current;
+                }
             }
             continue;
         }
@@ -1141,6 +1161,13 @@ Document Document::Parse(const QByteArray& data)
         auto found = p.keys.find(entry.key);
         if (found == p.keys.end()) {
             entry.first = true;
+            if (!isNormalized(entry.key)) {
+                entry.normalized = false;
+                const QString normalized = NormalizedKey(entry.key);
+                if (!normalized.isEmpty()) {
+                    p.unreachable.insert(normalized, entry.key);
+                }
+            }
             p.keys.insert(entry.key, Parsed::KeyInfo{index, index, index});
         } else {
             p.entries[std::size_t(found->last)].nextSame = index;
@@ -1158,8 +1185,31 @@ Document Document::Parse(const QByteArray& data)
         p.sections[std::size_t(current)].insertAt = entry.physEnd;
         p.entries.push_back(std::move(entry));
     }
-    if (!p.sectionByPrefix.contains(QString()) && p.sections.front().lastEntry >= 0) {
-        p.sectionByPrefix.insert(QString(), 0);
+    if (p.sections.front().lastEntry >= 0) {
+        auto general = p.sectionByPrefix.find(QString());
+        if (general == p.sectionByPrefix.end()) {
+            p.sectionByPrefix.insert(QString(), 0);
+        } else {
+            int earliest = *general;
+            while (p.sections[std::size_t(earliest)].previousSame != -1) {
+                earliest = p.sections[std::size_t(earliest)].previousSame;
+            }
+            p.sections[std::size_t(earliest)].previousSame = 0;
+        }
+    }
+    if (p.tailStart >= 0) {
+        // A new entry goes to an earlier section of the same name rather than
+        // after a last line that would have to change first.
+        for (auto it = p.sectionByPrefix.begin(); it != p.sectionByPrefix.end(); ++it) {
+            int section = *it;
+            while (p.sections[std::size_t(section)].insertAt == n &&
+                   p.sections[std::size_t(section)].previousSame != -1) {
+                section = p.sections[std::size_t(section)].previousSame;
+            }
+            if (p.sections[std::size_t(section)].insertAt != n) {
+                *it = section;
+            }
+        }
     }
     if (quotesSwallow) {
         p.lossReasons << quoteSwallows;
@@ -1196,6 +1246,10 @@ std::optional<Document::Raw> Document::rawValue(const QString& key) const
     }
     const auto found = parsed->keys.constFind(key);
     if (found == parsed->keys.constEnd()) {
+        if (parsed->unreachable.contains(key)) {
+            // Listed by QSettings, but it reads no value: as "@Invalid()".
+            return Raw{QByteArrayLiteral("@Invalid()"), false};
+        }
         return std::nullopt;
     }
     const Parsed::Entry& entry = parsed->entries[std::size_t(found->winner)];
@@ -1210,7 +1264,8 @@ bool Document::Contains(const QString& key) const
     if (edit != edits.constEnd()) {
         return bool(edit->value);
     }
-    return parsed && !onlySlashes(key) && parsed->keys.contains(key);
+    return parsed && !onlySlashes(key) &&
+           (parsed->keys.contains(key) || parsed->unreachable.contains(key));
 }
 
 bool Document::Find(const QString& key, Value* value) const
@@ -1235,7 +1290,7 @@ bool Document::Remove(const QString& key)
     if (!Contains(key)) {
         return false;
     }
-    if (parsed && parsed->keys.contains(key)) {
+    if (parsed && (parsed->keys.contains(key) || parsed->unreachable.contains(key))) {
         Edit& edit = edits[key];
         edit.value.reset();
         edit.order = nextOrder++;
@@ -1255,7 +1310,8 @@ QStringList Document::Keys() const
                 continue;
             }
             if (!edits.isEmpty()) {
-                const auto edit = edits.constFind(entry.key);
+                const auto edit =
+                    edits.constFind(entry.normalized ? entry.key : NormalizedKey(entry.key));
                 if (edit != edits.constEnd() && !edit->value) {
                     continue;
                 }
@@ -1461,26 +1517,19 @@ QByteArray Document::build(const Document* before, Checked* checked) const
         const Edit& edit = it.value();
         const bool check = !unchanged(key, edit);
         const auto found = p.keys.constFind(key);
-        if (found != p.keys.constEnd()) {
-            if (edit.value) {
-                const Parsed::Entry& entry = p.entries[std::size_t(found->winner)];
-                int from = entry.equalsPos + 1;
-                while (from < entry.lineEnd && isBlank(d[from])) {
-                    ++from;
-                }
-                int to = entry.lineEnd;
-                while (to > from && isBlank(d[to - 1])) {
-                    --to;
-                }
-                Op op(from, to, Op::Replace, edit.order, *edit.value, check);
-                op.entry = found->winner;
-                ops.push_back(std::move(op));
-                tailTouched = tailTouched || found->winner == p.tailEntry;
-                if (check && entry.quotedNewline && !lossReasons.contains(quoteSwallows)) {
-                    lossReasons << quoteSwallows;
-                }
-            } else {
-                for (int i = found->first; i != -1; i = p.entries[std::size_t(i)].nextSame) {
+        if (!edit.value) {
+            // Every entry of the key, and those QSettings lists under a
+            // spelling that normalises to it ("fps/"), with their lines.
+            std::vector<int> firsts;
+            if (found != p.keys.constEnd()) {
+                firsts.push_back(found->first);
+            }
+            for (auto raw = p.unreachable.constFind(key);
+                 raw != p.unreachable.constEnd() && raw.key() == key; ++raw) {
+                firsts.push_back(p.keys.value(*raw).first);
+            }
+            for (const int first : firsts) {
+                for (int i = first; i != -1; i = p.entries[std::size_t(i)].nextSame) {
                     const Parsed::Entry& entry = p.entries[std::size_t(i)];
                     int from = entry.physStart;
                     int to = entry.physEnd;
@@ -1501,9 +1550,26 @@ QByteArray Document::build(const Document* before, Checked* checked) const
             }
             continue;
         }
-        if (edit.value) {
-            newKeys.push_back(it);
+        if (found != p.keys.constEnd()) {
+            const Parsed::Entry& entry = p.entries[std::size_t(found->winner)];
+            int from = entry.equalsPos + 1;
+            while (from < entry.lineEnd && isBlank(d[from])) {
+                ++from;
+            }
+            int to = entry.lineEnd;
+            while (to > from && isBlank(d[to - 1])) {
+                --to;
+            }
+            Op op(from, to, Op::Replace, edit.order, *edit.value, check);
+            op.entry = found->winner;
+            ops.push_back(std::move(op));
+            tailTouched = tailTouched || found->winner == p.tailEntry;
+            if (check && entry.quotedNewline && !lossReasons.contains(quoteSwallows)) {
+                lossReasons << quoteSwallows;
+            }
+            continue;
         }
+        newKeys.push_back(it);
     }
     std::sort(newKeys.begin(), newKeys.end(),
               [](const auto& a, const auto& b) { return a->order < b->order; });

@@ -125,11 +125,14 @@ void tst_IniDocument::readsAsQSettingsReads()
         if (normalized.isEmpty()) {
             continue;
         }
-        // A key QSettings lists but does not find ("fps/") is not found here.
-        QCOMPARE(document.Contains(normalized), settings.contains(key));
+        // A key QSettings lists but reads no value of ("fps/") is there,
+        // with no value, as "@Invalid()" reads.
+        QVERIFY(document.Contains(normalized));
         Ini::Value value;
-        QCOMPARE(document.Find(normalized, &value), settings.contains(key));
+        QVERIFY(document.Find(normalized, &value));
         if (!settings.contains(key)) {
+            QCOMPARE(int(value.kind), int(Ini::Value::Kind::Other));
+            QCOMPARE(value.text, QStringLiteral("@Invalid()"));
             continue;
         }
         const QVariant v = settings.value(key);
@@ -238,6 +241,12 @@ void tst_IniDocument::editChangesOnlyItsLines_data()
         << QByteArray("a=1\n[s]\n; note\n") << false;
     QTest::newRow("key ending in a slash stays, new key after it")
         << QByteArray("fps/=30\n") << QStringList{"x=1"} << QByteArray("fps/=30\nx=1\n") << false;
+    QTest::newRow("removed key takes the spellings QSettings lists for it")
+        << QByteArray("fps/=30\nfps%2F=31\nx=1\n") << QStringList{"-fps"} << QByteArray("x=1\n")
+        << false;
+    QTest::newRow("new key under a header without ]")
+        << QByteArray("[s\nk=1\n[t]\n") << QStringList{"s/n=2"} << QByteArray("[s\nk=1\nn=2\n[t]\n")
+        << false;
     QTest::newRow("new keys in the order set")
         << QByteArray("[s]\nk=1\n\n[t]\n") << QStringList{"s/z=1", "s/a=2", "t/b=3"}
         << QByteArray("[s]\nk=1\nz=1\na=2\n\n[t]\nb=3\n") << false;
@@ -258,6 +267,9 @@ void tst_IniDocument::editChangesOnlyItsLines_data()
     QTest::newRow("open quote at the end is closed")
         << QByteArray("note=\"never closed") << QStringList{"x=1"}
         << QByteArray("note=\"never closed\"\nx=1\n") << true;
+    QTest::newRow("open quote at the end: an earlier section of the name takes the key")
+        << QByteArray("a=1\n[General]\nb=\"open\n") << QStringList{"x=1"}
+        << QByteArray("a=1\nx=1\n[General]\nb=\"open\n") << false;
     QTest::newRow("open quote swallowing lines, set")
         << QByteArray("a=\"x\nb=2\"\nc=3\n") << QStringList{"a=1"} << QByteArray("a=1\nc=3\n")
         << true;
@@ -306,7 +318,20 @@ void tst_IniDocument::editChangesOnlyItsLines()
     }
     QStringList changed = before.ChangedKeys(reread);
     changed.sort();
-    QStringList keys = intended.keys();
+    // Each key changed, as listed: a removed key under the spellings that
+    // normalise to it.
+    QStringList keys;
+    for (const QString& key : intended.keys()) {
+        const int count = keys.size();
+        for (const QString& listed : before.Keys()) {
+            if (Ini::NormalizedKey(listed) == key) {
+                keys << listed;
+            }
+        }
+        if (keys.size() == count) {
+            keys << key;
+        }
+    }
     keys.sort();
     if (!lossy) {
         QCOMPARE(changed, keys);
