@@ -63,7 +63,8 @@ std::string composeMessage(const QString& filePath, const std::string& key, cons
 // invalid sequences with U+FFFD.
 std::optional<QString> decodeUtf8Exactly(const std::string& bytes)
 {
-    QString text = QString::fromUtf8(bytes.data(), static_cast<int>(bytes.size()));
+    // Ini::FromUtf8 keeps a leading U+FEFF, which QString::fromUtf8 drops.
+    QString text = Ini::FromUtf8(bytes.data(), static_cast<int>(bytes.size()));
     const QByteArray back = text.toUtf8();
     if (back.size() != static_cast<int>(bytes.size()) ||
         std::memcmp(back.constData(), bytes.data(), bytes.size()) != 0) {
