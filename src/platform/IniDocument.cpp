@@ -24,6 +24,7 @@ struct Document::Parsed
         bool first = false;
         bool normalized = true;      // QSettings finds it under its own spelling
         bool quotedNewline = false;  // a line break inside quotes in its value
+        bool utf8Key = false;        // its raw bytes read as UTF-8, where QSettings reads Latin-1
     };
     struct Section
     {
@@ -31,6 +32,7 @@ struct Document::Parsed
         int insertAt;    // where a new entry goes: after the last entry or the header
         int lastEntry = -1;
         int previousSame = -1;  // the usable section of the same name before it
+        int headerStart = 0;    // where its header's line starts
     };
     struct KeyInfo
     {
@@ -56,6 +58,8 @@ struct Document::Parsed
     int tailEntry = -1;
     bool tailInQuotes = false;
     bool tailBackslash = false;
+    bool tailContinued = false;  // ends with a line break a backslash escapes
+    int newSectionAt = 0;        // where a new section goes: the end, or before the last line
     QStringList lossReasons;
 
     bool bom() const { return dataStart == 3; }
@@ -279,7 +283,7 @@ void appendRun(QString& text, const char* s, int n, Codec codec)
 // A key as QSettings unescapes it: '\\' is '/', "%XX" and "%UXXXX" are
 // characters. The other bytes are Latin-1, or UTF-8 where all the key's
 // bytes are valid UTF-8.
-QString unescapedKey(const char* data, int from, int to)
+QString unescapedKey(const char* data, int from, int to, bool* utf8 = nullptr)
 {
     bool plain = true;
     bool ascii = true;
@@ -295,6 +299,9 @@ QString unescapedKey(const char* data, int from, int to)
         ascii || !isValidUtf8(reinterpret_cast<const uchar*>(data + from), to - from)
             ? Codec::Latin1
             : Codec::Utf8;
+    if (utf8) {
+        *utf8 = codec == Codec::Utf8;
+    }
     QString result;
     if (plain) {
         appendRun(result, data + from, to - from, codec);
@@ -1083,16 +1090,22 @@ Document Document::Parse(const QByteArray& data)
         const int lineEnd = lineStart + lineLen;
         const bool isFirst = firstLine;
         firstLine = false;
-        if (lineEnd == n && (state.inQuotes || state.danglingBackslash)) {
+        const bool continued = lineEnd == n && isTerminator(d[n - 1]) && !state.inQuotes;
+        if (lineEnd == n && (state.inQuotes || state.danglingBackslash || continued)) {
             p.tailStart = lineStart;
             p.tailInQuotes = state.inQuotes;
             p.tailBackslash = state.danglingBackslash;
+            p.tailContinued = continued;
         }
         if (d[lineStart] == '[') {
             bool closed = false;
             Parsed::Section section;
             section.prefix = headerPrefix(d, lineStart, lineEnd, &closed);
             section.insertAt = physEndOf(lineEnd);
+            section.headerStart = lineStart;
+            while (section.headerStart > p.dataStart && !isTerminator(d[section.headerStart - 1])) {
+                --section.headerStart;
+            }
             current = int(p.sections.size());
             p.sections.push_back(std::move(section));
             // New entries may go under any header, except the last line
@@ -1140,7 +1153,7 @@ Document Document::Parse(const QByteArray& data)
         entry.physEnd = physEndOf(lineEnd);
         entry.section = current;
         const Parsed::Section& section = p.sections[std::size_t(current)];
-        const QString key = unescapedKey(d, entry.keyStart, keyEnd);
+        const QString key = unescapedKey(d, entry.keyStart, keyEnd, &entry.utf8Key);
         entry.key = section.prefix.isEmpty() ? key : section.prefix + key;
         if (std::memchr(d + equalsPos, '\n', size_t(lineEnd - equalsPos)) ||
             std::memchr(d + equalsPos, '\r', size_t(lineEnd - equalsPos))) {
@@ -1174,7 +1187,11 @@ Document Document::Parse(const QByteArray& data)
             found->last = index;
             const QString& winnerPrefix =
                 p.sections[std::size_t(p.entries[std::size_t(found->winner)].section)].prefix;
-            if (readAfter(section.prefix, winnerPrefix)) {
+            // The spelling QSettings reads as this key wins over one only
+            // the UTF-8 reading makes the same ("%FC" against raw "\xc3\xbc").
+            const Parsed::Entry& winner = p.entries[std::size_t(found->winner)];
+            if (winner.utf8Key != entry.utf8Key ? winner.utf8Key
+                                                : readAfter(section.prefix, winnerPrefix)) {
                 found->winner = index;
             }
         }
@@ -1197,9 +1214,26 @@ Document Document::Parse(const QByteArray& data)
             p.sections[std::size_t(earliest)].previousSame = 0;
         }
     }
+    p.newSectionAt = n;
     if (p.tailStart >= 0) {
-        // A new entry goes to an earlier section of the same name rather than
-        // after a last line that would have to change first.
+        // Text written after the last line would join it: a new entry of its
+        // section goes before it, a new section before its section.
+        const bool glued =
+            p.tailEntry >= 0 && p.bom() && p.entries[std::size_t(p.tailEntry)].keyStart == 0;
+        if (p.tailEntry >= 0 && !glued) {
+            const Parsed::Entry& tail = p.entries[std::size_t(p.tailEntry)];
+            Parsed::Section& section = p.sections[std::size_t(tail.section)];
+            if (section.insertAt == n) {
+                section.insertAt = tail.physStart;
+            }
+            if (tail.section > 0) {
+                p.newSectionAt = section.headerStart;
+            }
+        } else if (p.tailEntry < 0 && d[p.tailStart] == '[') {
+            p.newSectionAt = p.sections.back().headerStart;
+        }
+        // Else an earlier section of the same name rather than after a last
+        // line that would have to change first.
         for (auto it = p.sectionByPrefix.begin(); it != p.sectionByPrefix.end(); ++it) {
             int section = *it;
             while (p.sections[std::size_t(section)].insertAt == n &&
@@ -1588,8 +1622,9 @@ QByteArray Document::build(const Document* before, Checked* checked) const
                 ops.push_back(
                     Op(s.insertAt, s.insertAt, Op::Insert, edit.order, QByteArray(), false));
             } else {
+                const int at = p.newSectionAt;
                 ops.push_back(
-                    Op(n, n, Op::NewSection, edit.order, headerFor(prefix) + p.eol, false));
+                    Op(at, at, Op::NewSection, edit.order, headerFor(prefix) + p.eol, false));
                 ops.back().lines.push_back(Op::Line{0, ops.back().bytes.size() - p.eol.size(),
                                                     prefix, QString(), QByteArray()});
             }
@@ -1632,18 +1667,21 @@ QByteArray Document::build(const Document* before, Checked* checked) const
         if (p.tailInQuotes) {
             fix += '"';
         }
+        if (p.tailContinued) {
+            fix += p.eol;  // an empty line ends the continued one
+        }
         Op op(n, n, Op::TailFix, 0, fix, true);
         op.entry = p.tailEntry;
         ops.push_back(std::move(op));
         bool fixedBefore = false;
-        if (before) {
+        if (before && (p.tailInQuotes || p.tailBackslash)) {
             // Whether `before` wrote after the last line too.
             Checked previous;
             before->build(nullptr, &previous);
             fixedBefore =
                 previous.lossReasons.contains(p.tailInQuotes ? quoteToEnd : backslashAtEnd);
         }
-        if (!fixedBefore) {
+        if (!fixedBefore && (p.tailInQuotes || p.tailBackslash)) {
             lossReasons << (p.tailInQuotes ? quoteToEnd : backslashAtEnd);
         }
     }
@@ -1692,14 +1730,17 @@ QByteArray Document::build(const Document* before, Checked* checked) const
         const int start = text.size();
         text += op.bytes;
         copied = op.end;
+        if (op.rank == Op::NewSection && op.pos < n) {
+            text += p.eol;  // the blank line before the section it goes before
+        }
         if (!checked || !op.check) {
             continue;
         }
         if (op.rank == Op::Replace || op.rank == Op::TailFix) {
             if (op.entry < 0) {
                 const int lineStart = start - (op.pos - p.tailStart);
-                pending.push_back(Pending{lineStart, text.size(), lineStart, QString(), QString(),
-                                          QByteArray(), true});
+                pending.push_back(Pending{lineStart, p.tailContinued ? start : text.size(),
+                                          lineStart, QString(), QString(), QByteArray(), true});
                 continue;
             }
             const Parsed::Entry& entry = p.entries[std::size_t(op.entry)];
@@ -1708,8 +1749,9 @@ QByteArray Document::build(const Document* before, Checked* checked) const
                 op.rank == Op::Replace
                     ? op.bytes
                     : QByteArray(d + entry.equalsPos + 1, entry.lineEnd - entry.equalsPos - 1);
-            const int lineEnd =
-                op.rank == Op::Replace ? text.size() + (entry.lineEnd - op.end) : text.size();
+            const int lineEnd = op.rank == Op::Replace ? text.size() + (entry.lineEnd - op.end)
+                                : p.tailContinued      ? start
+                                                       : text.size();
             pending.push_back(Pending{start - (op.pos - entry.lineStart), lineEnd,
                                       start - (op.pos - entry.keyStart), prefix,
                                       entry.key.mid(prefix.size()), std::move(value), false});
@@ -1734,7 +1776,8 @@ QByteArray Document::build(const Document* before, Checked* checked) const
                 LineState state;
                 readLine(text.constData(), text.size(), dataPos, lineStart, lineLen, equalsPos,
                          &state);
-                if (state.inQuotes || state.danglingBackslash) {
+                if (state.inQuotes || state.danglingBackslash ||
+                    lineStart + lineLen != line.lineEnd) {
                     checked->problem = QStringLiteral("the last line would not end cleanly");
                 }
             } else {

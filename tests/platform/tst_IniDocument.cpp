@@ -264,18 +264,40 @@ void tst_IniDocument::editChangesOnlyItsLines_data()
     QTest::newRow("byte-order mark: the next line is not glued to it")
         << QByteArray("\xef\xbb\xbfk=1\nm=2\n") << QStringList{QString::fromUtf8("-\xef\xbb\xbfk")}
         << QByteArray("\xef\xbb\xbf\nm=2\n") << false;
-    QTest::newRow("open quote at the end is closed")
+    QTest::newRow("open quote at the end: the new key before that line")
         << QByteArray("note=\"never closed") << QStringList{"x=1"}
-        << QByteArray("note=\"never closed\"\nx=1\n") << true;
-    QTest::newRow("open quote at the end: an earlier section of the name takes the key")
-        << QByteArray("a=1\n[General]\nb=\"open\n") << QStringList{"x=1"}
-        << QByteArray("a=1\nx=1\n[General]\nb=\"open\n") << false;
+        << QByteArray("x=1\nnote=\"never closed") << false;
+    QTest::newRow("open quote at the end of the key the byte-order mark is glued to: closed")
+        << QByteArray("\xef\xbb\xbfnote=\"never closed") << QStringList{"x=1"}
+        << QByteArray("\xef\xbb\xbfnote=\"never closed\"\nx=1\n") << true;
+    QTest::newRow("open quote at the end, new section after General's only line: closed")
+        << QByteArray("note=\"never closed") << QStringList{"s/x=1"}
+        << QByteArray("note=\"never closed\"\n\n[s]\nx=1\n") << true;
+    QTest::newRow("a header without entries takes the new key right after it")
+        << QByteArray("a=1\n[General]\n\xef\xbb\xbf\n") << QStringList{"x=1"}
+        << QByteArray("a=1\n[General]\nx=1\n\xef\xbb\xbf\n") << false;
+    QTest::newRow("open quote to the end: the new key before that line")
+        << QByteArray("[General]\nx=\"open\nb=2\n\n[s]\nk=1\n") << QStringList{"n=1"}
+        << QByteArray("[General]\nn=1\nx=\"open\nb=2\n\n[s]\nk=1\n") << false;
+    QTest::newRow("open quote to the end: a new section before its section")
+        << QByteArray("a=1\n[s]\nk=\"open\n") << QStringList{"t/n=1"}
+        << QByteArray("a=1\n\n[t]\nn=1\n\n[s]\nk=\"open\n") << false;
+    QTest::newRow("line break escaped at the end")
+        << QByteArray("a=trailing\\\n") << QStringList{"s/n=1"}
+        << QByteArray("a=trailing\\\n\n[s]\nn=1\n") << false;
+    QTest::newRow("duplicate by UTF-8 reading: the spelling QSettings reads is changed")
+        << QByteArray("[s]\nj%FCrgen=1\nj\xc3\xbcrgen=2\n")
+        << QStringList{QString::fromUtf8("s/j\xc3\xbcrgen=3")}
+        << QByteArray("[s]\nj%FCrgen=3\nj\xc3\xbcrgen=2\n") << false;
     QTest::newRow("open quote swallowing lines, set")
         << QByteArray("a=\"x\nb=2\"\nc=3\n") << QStringList{"a=1"} << QByteArray("a=1\nc=3\n")
         << true;
-    QTest::newRow("backslash at the very end")
-        << QByteArray("[s]\nb=two  \\") << QStringList{"s/x=1"}
-        << QByteArray("[s]\nb=two  \\z\nx=1\n") << true;
+    QTest::newRow("backslash at the very end: the new key before that line")
+        << QByteArray("[s]\nb=two  \\") << QStringList{"s/x=1"} << QByteArray("[s]\nx=1\nb=two  \\")
+        << false;
+    QTest::newRow("backslash at the very end, new section after General's only line")
+        << QByteArray("b=two  \\") << QStringList{"s/x=1"} << QByteArray("b=two  \\z\n\n[s]\nx=1\n")
+        << true;
 }
 
 void tst_IniDocument::editChangesOnlyItsLines()

@@ -597,7 +597,11 @@ void tst_QSettingsManager::unparsableLinesAreKeptInOneCopy()
     const QStringList copies = copiesOfFile();
     QVERIFY(copies.size() <= 1);
     if (copies.isEmpty()) {
-        QCOMPARE(readFile(path), "[General]\ngood=int:7\nnew=1\n" + badPart);
+        // The original with one line added.
+        QByteArray written = readFile(path);
+        const int added = written.indexOf("new=1\n");
+        QVERIFY(added >= 0);
+        QCOMPARE(written.remove(added, 6), original);
     } else {
         QCOMPARE(readFile(dir->filePath(copies.first())), original);
     }
@@ -624,11 +628,13 @@ void tst_QSettingsManager::existingCopyIsNeverOverwritten()
         writeFile(dir->filePath(name), "decoy");
         decoys << name;
     }
-    const QByteArray original = "[General]\ngood=int:7\nnote=\"never closed";
+    // A new section after a last line whose quote never closes: the quote is
+    // closed first, so the text is copied.
+    const QByteArray original = "good=int:7\nnote=\"never closed";
     writeFile(path, original);
     QSettingsManager manager(path);
 
-    manager.SetInt("new", 1);
+    manager.SetInt("capture/new", 1);
 
     QStringList copies = copiesOfFile();
     QCOMPARE(copies.size(), decoys.size() + 1);
@@ -643,10 +649,10 @@ void tst_QSettingsManager::fileCorruptedAfterOpeningIsCopiedBeforeRewrite()
 {
     QSettingsManager manager(path);
     manager.SetInt("first", 1);
-    const QByteArray corrupted = "[General]\nfirst=int:1\nsecond=int:2\nnote=\"never closed";
+    const QByteArray corrupted = "first=int:1\nsecond=int:2\nnote=\"never closed";
     writeFile(path, corrupted);
 
-    manager.SetInt("third", 3);
+    manager.SetInt("capture/third", 3);
 
     const QStringList copies = copiesOfFile();
     QCOMPARE(copies.size(), 1);
@@ -672,13 +678,13 @@ void tst_QSettingsManager::copiesAreFewAndDifferent()
     QFETCH(QList<int>, damaged);
     QFETCH(QList<int>, kept);
     const auto text = [](int variant) {
-        return QByteArray("[General]\ngood=1\nnote=\"never closed ") + QByteArray::number(variant);
+        return QByteArray("good=1\nnote=\"never closed ") + QByteArray::number(variant);
     };
     QSettingsManager manager(path);
 
     for (int round = 0; round < damaged.size(); ++round) {
         writeFile(path, text(damaged[round]));
-        manager.SetInt("round", round);
+        manager.SetInt("capture/round", round);
     }
 
     QList<QByteArray> expected;
@@ -692,7 +698,7 @@ void tst_QSettingsManager::copiesAreFewAndDifferent()
     std::sort(copies.begin(), copies.end());
     std::sort(expected.begin(), expected.end());
     QCOMPARE(copies, expected);
-    QCOMPARE(manager.GetInt("round", -1), damaged.size() - 1);
+    QCOMPARE(manager.GetInt("capture/round", -1), damaged.size() - 1);
 }
 
 void tst_QSettingsManager::unwritableLocationThrowsNamingFileAndKey_data()
@@ -855,12 +861,17 @@ void tst_QSettingsManager::textARewriteWouldDropIsCopiedFirst_data()
     QTest::newRow("text after a section header")
         << QByteArray("[capture] old\nmode=int:1\n")
         << QByteArray("[capture] old\nmode=int:1\n\n[General]\nother=1\n") << QString();
+    QTest::newRow("open quote at the end: the new key before it")
+        << QByteArray("note=\"never closed") << QByteArray("other=1\nnote=\"never closed")
+        << QString();
+    // The byte-order mark is glued to the first key: nothing can go before it.
     QTest::newRow("open quote at the end")
-        << QByteArray("note=\"never closed") << QByteArray("note=\"never closed\"\nother=1\n")
+        << QByteArray("\xef\xbb\xbfnote=\"never closed")
+        << QByteArray("\xef\xbb\xbfnote=\"never closed\"\nother=1\n")
         << "a value whose open quote runs to the end of the file";
-    QTest::newRow("backslash at the end")
-        << QByteArray("note=ends in \\") << QByteArray("note=ends in \\z\nother=1\n")
-        << "a backslash at the very end of the file";
+    QTest::newRow("backslash at the end") << QByteArray("\xef\xbb\xbfnote=ends in \\")
+                                          << QByteArray("\xef\xbb\xbfnote=ends in \\z\nother=1\n")
+                                          << "a backslash at the very end of the file";
 }
 
 void tst_QSettingsManager::textARewriteWouldDropIsCopiedFirst()
