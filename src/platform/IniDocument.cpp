@@ -1,5 +1,7 @@
 #include "platform/IniDocument_p.h"
 
+#include <QSet>
+
 #include <algorithm>
 #include <cstring>
 
@@ -51,6 +53,7 @@ struct Document::Parsed
     // Keys QSettings lists but finds under no spelling ("fps/", "a//b"), by
     // the key they normalise to.
     QMultiHash<QString, QString> unreachable;
+    QSet<QString> generalPrefixes;  // "a/" of the keys "a\b" General holds
     // The last logical line, if it ends at the end of the data inside quotes
     // or after a backslash that escapes nothing: text written after it would
     // join it.
@@ -1155,6 +1158,12 @@ Document Document::Parse(const QByteArray& data)
         const Parsed::Section& section = p.sections[std::size_t(current)];
         const QString key = unescapedKey(d, entry.keyStart, keyEnd, &entry.utf8Key);
         entry.key = section.prefix.isEmpty() ? key : section.prefix + key;
+        if (section.prefix.isEmpty()) {
+            const int slash = key.indexOf(QLatin1Char('/'));
+            if (slash > 0) {
+                p.generalPrefixes.insert(key.left(slash + 1));
+            }
+        }
         if (std::memchr(d + equalsPos, '\n', size_t(lineEnd - equalsPos)) ||
             std::memchr(d + equalsPos, '\r', size_t(lineEnd - equalsPos))) {
             bool inQuotes = false;
@@ -1612,8 +1621,17 @@ QByteArray Document::build(const Document* before, Checked* checked) const
         const Edit& edit = it.value();
         const bool check = !unchanged(key, edit);
         const int slash = key.indexOf(QLatin1Char('/'));
-        const QString prefix = slash == -1 ? QString() : key.left(slash + 1);
-        const QString part = slash == -1 ? key : key.mid(slash + 1);
+        QString prefix = slash == -1 ? QString() : key.left(slash + 1);
+        QString part = slash == -1 ? key : key.mid(slash + 1);
+        // A key of a section without a header goes to General as "a\b", where
+        // the file already keeps such keys, or where a new section would have
+        // to change the last line first.
+        if (!prefix.isEmpty() && !p.sectionByPrefix.contains(prefix) &&
+            p.sectionByPrefix.contains(QString()) &&
+            (p.generalPrefixes.contains(prefix) || (p.tailStart >= 0 && p.newSectionAt == n))) {
+            prefix.clear();
+            part = key;
+        }
         auto group = insertOps.find(prefix);
         if (group == insertOps.end()) {
             const auto section = p.sectionByPrefix.constFind(prefix);

@@ -270,9 +270,9 @@ void tst_IniDocument::editChangesOnlyItsLines_data()
     QTest::newRow("open quote at the end of the key the byte-order mark is glued to: closed")
         << QByteArray("\xef\xbb\xbfnote=\"never closed") << QStringList{"x=1"}
         << QByteArray("\xef\xbb\xbfnote=\"never closed\"\nx=1\n") << true;
-    QTest::newRow("open quote at the end, new section after General's only line: closed")
+    QTest::newRow("open quote at the end, new section after General's only line: into General")
         << QByteArray("note=\"never closed") << QStringList{"s/x=1"}
-        << QByteArray("note=\"never closed\"\n\n[s]\nx=1\n") << true;
+        << QByteArray("s\\x=1\nnote=\"never closed") << false;
     QTest::newRow("a header without entries takes the new key right after it")
         << QByteArray("a=1\n[General]\n\xef\xbb\xbf\n") << QStringList{"x=1"}
         << QByteArray("a=1\n[General]\nx=1\n\xef\xbb\xbf\n") << false;
@@ -284,20 +284,26 @@ void tst_IniDocument::editChangesOnlyItsLines_data()
         << QByteArray("a=1\n\n[t]\nn=1\n\n[s]\nk=\"open\n") << false;
     QTest::newRow("line break escaped at the end")
         << QByteArray("a=trailing\\\n") << QStringList{"s/n=1"}
-        << QByteArray("a=trailing\\\n\n[s]\nn=1\n") << false;
+        << QByteArray("s\\n=1\na=trailing\\\n") << false;
     QTest::newRow("duplicate by UTF-8 reading: the spelling QSettings reads is changed")
         << QByteArray("[s]\nj%FCrgen=1\nj\xc3\xbcrgen=2\n")
         << QStringList{QString::fromUtf8("s/j\xc3\xbcrgen=3")}
         << QByteArray("[s]\nj%FCrgen=3\nj\xc3\xbcrgen=2\n") << false;
+    QTest::newRow("a section General already holds keys of, without its header")
+        << QByteArray("[General]\na\\x=1\n[b]\ny=2\n") << QStringList{"a/z=3"}
+        << QByteArray("[General]\na\\x=1\na\\z=3\n[b]\ny=2\n") << false;
+    QTest::newRow("open quote to the end in General: a new key of another section into General")
+        << QByteArray("a=1\nnote=\"open\n[s]\n") << QStringList{"t/x=1"}
+        << QByteArray("a=1\nt\\x=1\nnote=\"open\n[s]\n") << false;
     QTest::newRow("open quote swallowing lines, set")
         << QByteArray("a=\"x\nb=2\"\nc=3\n") << QStringList{"a=1"} << QByteArray("a=1\nc=3\n")
         << true;
     QTest::newRow("backslash at the very end: the new key before that line")
         << QByteArray("[s]\nb=two  \\") << QStringList{"s/x=1"} << QByteArray("[s]\nx=1\nb=two  \\")
         << false;
-    QTest::newRow("backslash at the very end, new section after General's only line")
-        << QByteArray("b=two  \\") << QStringList{"s/x=1"} << QByteArray("b=two  \\z\n\n[s]\nx=1\n")
-        << true;
+    QTest::newRow("backslash at the very end of the line the byte-order mark is glued to")
+        << QByteArray("\xef\xbb\xbf\b=two  \\") << QStringList{"s/x=1"}
+        << QByteArray("\xef\xbb\xbf\b=two  \\z\ns\\x=1\n") << true;
 }
 
 void tst_IniDocument::editChangesOnlyItsLines()

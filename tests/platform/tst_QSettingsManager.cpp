@@ -628,13 +628,12 @@ void tst_QSettingsManager::existingCopyIsNeverOverwritten()
         writeFile(dir->filePath(name), "decoy");
         decoys << name;
     }
-    // A new section after a last line whose quote never closes: the quote is
-    // closed first, so the text is copied.
-    const QByteArray original = "good=int:7\nnote=\"never closed";
+    // The value's quote swallows the next line: a new value drops that line.
+    const QByteArray original = "good=int:7\nnote=\"never closed\nmode=int:1\"\n";
     writeFile(path, original);
     QSettingsManager manager(path);
 
-    manager.SetInt("capture/new", 1);
+    manager.SetInt("note", 1);
 
     QStringList copies = copiesOfFile();
     QCOMPARE(copies.size(), decoys.size() + 1);
@@ -649,10 +648,10 @@ void tst_QSettingsManager::fileCorruptedAfterOpeningIsCopiedBeforeRewrite()
 {
     QSettingsManager manager(path);
     manager.SetInt("first", 1);
-    const QByteArray corrupted = "first=int:1\nsecond=int:2\nnote=\"never closed";
+    const QByteArray corrupted = "first=int:1\nsecond=int:2\nnote=\"never closed\nthird=int:3\"\n";
     writeFile(path, corrupted);
 
-    manager.SetInt("capture/third", 3);
+    manager.SetInt("note", 3);
 
     const QStringList copies = copiesOfFile();
     QCOMPARE(copies.size(), 1);
@@ -678,13 +677,14 @@ void tst_QSettingsManager::copiesAreFewAndDifferent()
     QFETCH(QList<int>, damaged);
     QFETCH(QList<int>, kept);
     const auto text = [](int variant) {
-        return QByteArray("good=1\nnote=\"never closed ") + QByteArray::number(variant);
+        return QByteArray("good=1\nnote=\"never closed ") + QByteArray::number(variant) +
+               "\nround=int:0\"\n";
     };
     QSettingsManager manager(path);
 
     for (int round = 0; round < damaged.size(); ++round) {
         writeFile(path, text(damaged[round]));
-        manager.SetInt("capture/round", round);
+        manager.SetInt("note", round);
     }
 
     QList<QByteArray> expected;
@@ -698,7 +698,7 @@ void tst_QSettingsManager::copiesAreFewAndDifferent()
     std::sort(copies.begin(), copies.end());
     std::sort(expected.begin(), expected.end());
     QCOMPARE(copies, expected);
-    QCOMPARE(manager.GetInt("capture/round", -1), damaged.size() - 1);
+    QCOMPARE(manager.GetInt("note", -1), damaged.size() - 1);
 }
 
 void tst_QSettingsManager::unwritableLocationThrowsNamingFileAndKey_data()
