@@ -1068,6 +1068,14 @@ Document Document::Parse(const QByteArray& data)
     }
     // The entries before the first header belong to General.
     p.sections.push_back(Parsed::Section{QString(), p.dataStart, -1});
+    // Room for one entry a line: no rehashing while the file is read.
+    int lines = 1;
+    for (const char* c = d; (c = static_cast<const char*>(std::memchr(c, '\n', size_t(d + n - c))));
+         ++c) {
+        ++lines;
+    }
+    p.entries.reserve(std::size_t(lines));
+    p.keys.reserve(lines);
 
     const auto physEndOf = [d, n](int from) {
         const void* found = std::memchr(d + from, '\n', size_t(n - from));
