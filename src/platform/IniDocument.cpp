@@ -1556,7 +1556,6 @@ QByteArray Document::build(const Document* before, Checked* checked) const
     ops.reserve(std::size_t(edits.size()) + 1);
     // New keys by section: an existing one, or a new one at the end.
     QHash<QString, std::size_t> insertOps;
-    std::vector<std::pair<quint64, std::size_t>> newSections;
     QStringList lossReasons;
     bool tailTouched = false;
     bool textAtEnd = false;

@@ -75,17 +75,22 @@ public:
     /// alone and compared with the key and value intended.
     Checked CheckedText(const Document& before) const;
 
-    /// Whether the document holds an entry under the (normalised) key.
+    /// Whether the document holds an entry under the (normalised) key, or
+    /// one QSettings lists under a spelling that normalises to it ("fps/").
     bool Contains(const QString& key) const;
     /// The unescaped value under the key, as QSettings reads it where the
-    /// key appears more than once; false if there is none.
+    /// key appears more than once; "@Invalid()" (no value) for a key QSettings
+    /// lists but cannot find; false if there is none.
     bool Find(const QString& key, Value* value) const;
-    /// Sets the value text (from EncodeText or EncodeBytes) of a key: an
-    /// existing entry gets the new value text in its line, a new key one line
-    /// at the end of its section (a new section at the end of the file).
+    /// Sets the value text (from EncodeText or EncodeBytes) of a key: the
+    /// entry QSettings reads gets the new value text in its line; a new key
+    /// is one line at the end of its section, or in General as "a\b" where
+    /// General already holds keys of that section; else a new section at the
+    /// end of the file.
     void Set(const QString& key, const QByteArray& encodedValue);
-    /// Removes every entry under the (normalised) key, with its lines; false
-    /// if there is none.
+    /// Removes every entry under the (normalised) key, and under the
+    /// spellings QSettings lists for it, with their lines; false if there is
+    /// none.
     bool Remove(const QString& key);
 
     /// Every key QSettings lists (except one that normalises to nothing),
