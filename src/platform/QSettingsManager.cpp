@@ -64,15 +64,8 @@ std::string composeMessage(const QString& filePath, const std::string& key, cons
 // invalid sequences with U+FFFD.
 std::optional<QString> decodeUtf8Exactly(const std::string& bytes)
 {
-    // fromUtf8 drops a U+FEFF at the start as a byte-order mark, but here it
-    // is a character of the text: those at the start are added back.
-    std::size_t marks = 0;
-    while (bytes.compare(marks * 3, 3, "\xEF\xBB\xBF") == 0) {
-        ++marks;
-    }
-    const std::size_t skipped = marks * 3;
-    QString text(int(marks), QChar(0xFEFF));
-    text += QString::fromUtf8(bytes.data() + skipped, static_cast<int>(bytes.size() - skipped));
+    // Ini::FromUtf8 keeps a leading U+FEFF, which QString::fromUtf8 drops.
+    QString text = Ini::FromUtf8(bytes.data(), static_cast<int>(bytes.size()));
     const QByteArray back = text.toUtf8();
     if (back.size() != static_cast<int>(bytes.size()) ||
         std::memcmp(back.constData(), bytes.data(), bytes.size()) != 0) {
@@ -1242,7 +1235,9 @@ void QSettingsManager::Impl::writeLocked(const Changes& changes, QStringList* ow
     Ini::Document updated = document;
     applyChanges(updated, changes);
     QStringList changedHere = document.ChangedKeys(updated);
-    const QByteArray text = updated.Serialize();
+    // The lines this save changes are read back; the rest is copied as it is.
+    Ini::Document::Checked checked = updated.CheckedText(document);
+    const QByteArray& text = checked.text;
     if (text.size() > SettingsFile::maxFileBytes) {
         throw SettingsFile::Error{SettingsFile::Error::Kind::Io,
                                   QStringLiteral("the file would be %1 bytes, more than the %2 "
@@ -1259,20 +1254,20 @@ void QSettingsManager::Impl::writeLocked(const Changes& changes, QStringList* ow
         return;
     }
     // Never save what would not read back as intended.
-    Ini::Document check = Ini::Document::Parse(text);
-    if (!check.LossReasons().isEmpty() || !check.SameContent(updated)) {
+    if (!checked.problem.isEmpty()) {
         throw SettingsFile::Error{
             SettingsFile::Error::Kind::Io,
-            QStringLiteral("the new text of the file would not read back as written")};
+            QStringLiteral("the new text of the file would not read back as written: ") +
+                checked.problem};
     }
-    if (identity.exists && !document.LossReasons().isEmpty()) {
+    if (identity.exists && !checked.lossReasons.isEmpty()) {
         keepCopyOfFile();
     }
     SettingsFile::Save(path, text);
     SettingsFile::RemoveLeftovers(path);
     deferred.clear();
-    setDocument(std::move(check));
     fileBytes = text;
+    setDocument(std::move(updated));
     identity = SettingsFile::Stat(path);
     *ownChanged = std::move(changedHere);
 }

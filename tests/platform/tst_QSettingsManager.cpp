@@ -570,6 +570,9 @@ void tst_QSettingsManager::unparsableLinesAreKeptInOneCopy_data()
 
 void tst_QSettingsManager::unparsableLinesAreKeptInOneCopy()
 {
+    // Lines QSettings skips are kept where they are; only text QSettings'
+    // own reading makes the save change (the garbage ends inside quotes or
+    // after a lone backslash) needs a copy.
     QFETCH(QByteArray, badPart);
     const QByteArray original = "[General]\ngood=int:7\n" + badPart;
     writeFile(path, original);
@@ -580,8 +583,16 @@ void tst_QSettingsManager::unparsableLinesAreKeptInOneCopy()
     manager.SetInt("new", 1);
 
     const QStringList copies = copiesOfFile();
-    QCOMPARE(copies.size(), 1);
-    QCOMPARE(readFile(dir->filePath(copies.first())), original);
+    QVERIFY(copies.size() <= 1);
+    if (copies.isEmpty()) {
+        // The original with one line added.
+        QByteArray written = readFile(path);
+        const int added = written.indexOf("new=1\n");
+        QVERIFY(added >= 0);
+        QCOMPARE(written.remove(added, 6), original);
+    } else {
+        QCOMPARE(readFile(dir->filePath(copies.first())), original);
+    }
     QCOMPARE(manager.GetInt("good", 0), 7);
 
     manager.SetInt("new", 2);
@@ -591,7 +602,7 @@ void tst_QSettingsManager::unparsableLinesAreKeptInOneCopy()
     QCOMPARE(manager.GetInt("new", 0), 2);
     // No lock or temporary file is left behind.
     QCOMPARE(QDir(dir->path()).entryList(QDir::Files, QDir::Name),
-             QStringList({QStringLiteral("settings.ini"), copies.first()}));
+             QStringList({QStringLiteral("settings.ini")}) + copies);
 }
 
 void tst_QSettingsManager::existingCopyIsNeverOverwritten()
@@ -605,11 +616,12 @@ void tst_QSettingsManager::existingCopyIsNeverOverwritten()
         writeFile(dir->filePath(name), "decoy");
         decoys << name;
     }
-    const QByteArray original = "[General]\ngood=int:7\nno equals sign\n";
+    // The value's quote swallows the next line: a new value drops that line.
+    const QByteArray original = "good=int:7\nnote=\"never closed\nmode=int:1\"\n";
     writeFile(path, original);
     QSettingsManager manager(path);
 
-    manager.SetInt("new", 1);
+    manager.SetInt("note", 1);
 
     QStringList copies = copiesOfFile();
     QCOMPARE(copies.size(), decoys.size() + 1);
@@ -624,10 +636,10 @@ void tst_QSettingsManager::fileCorruptedAfterOpeningIsCopiedBeforeRewrite()
 {
     QSettingsManager manager(path);
     manager.SetInt("first", 1);
-    const QByteArray corrupted = "[General]\nfirst=int:1\nsecond=int:2\nno equals sign\n";
+    const QByteArray corrupted = "first=int:1\nsecond=int:2\nnote=\"never closed\nthird=int:3\"\n";
     writeFile(path, corrupted);
 
-    manager.SetInt("third", 3);
+    manager.SetInt("note", 3);
 
     const QStringList copies = copiesOfFile();
     QCOMPARE(copies.size(), 1);
@@ -653,14 +665,14 @@ void tst_QSettingsManager::copiesAreFewAndDifferent()
     QFETCH(QList<int>, damaged);
     QFETCH(QList<int>, kept);
     const auto text = [](int variant) {
-        return QByteArray("[General]\ngood=1\nno equals sign ") + QByteArray::number(variant) +
-               '\n';
+        return QByteArray("good=1\nnote=\"never closed ") + QByteArray::number(variant) +
+               "\nround=int:0\"\n";
     };
     QSettingsManager manager(path);
 
     for (int round = 0; round < damaged.size(); ++round) {
         writeFile(path, text(damaged[round]));
-        manager.SetInt("round", round);
+        manager.SetInt("note", round);
     }
 
     QList<QByteArray> expected;
@@ -674,7 +686,7 @@ void tst_QSettingsManager::copiesAreFewAndDifferent()
     std::sort(copies.begin(), copies.end());
     std::sort(expected.begin(), expected.end());
     QCOMPARE(copies, expected);
-    QCOMPARE(manager.GetInt("round", -1), damaged.size() - 1);
+    QCOMPARE(manager.GetInt("note", -1), damaged.size() - 1);
 }
 
 void tst_QSettingsManager::unwritableLocationThrowsNamingFileAndKey_data()
@@ -818,30 +830,69 @@ void tst_QSettingsManager::untouchedEntriesKeepTheirText()
 
 void tst_QSettingsManager::textARewriteWouldDropIsCopiedFirst_data()
 {
+    // Comments, duplicates and text QSettings skips are kept in place now;
+    // a copy is kept only where QSettings' reading forces a change.
     QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QByteArray>("written");
     QTest::addColumn<QString>("reason");
 
     QTest::newRow("comment line") << QByteArray("; chosen by support, ticket 4711\nmode=int:1\n")
-                                  << "a comment";
-    QTest::newRow("comment after a value") << QByteArray("mode=int:1 ; was 3\n") << "a comment";
-    QTest::newRow("duplicate key")
-        << QByteArray("mode=int:1\nmode=int:3\n") << "a key that appears more than once";
+                                  << QByteArray(
+                                         "; chosen by support, ticket 4711\nmode=int:1\n"
+                                         "other=1\n")
+                                  << QString();
+    QTest::newRow("comment after a value")
+        << QByteArray("mode=int:1 ; was 3\n") << QByteArray("mode=int:1 ; was 3\nother=1\n")
+        << QString();
+    QTest::newRow("duplicate key") << QByteArray("mode=int:1\nmode=int:3\n")
+                                   << QByteArray("mode=int:1\nmode=int:3\nother=1\n") << QString();
     QTest::newRow("text after a section header")
-        << QByteArray("[capture] old\nmode=int:1\n") << "text after a section header";
+        << QByteArray("[capture] old\nmode=int:1\n")
+        << QByteArray("[capture] old\nmode=int:1\n\n[General]\nother=1\n") << QString();
+    QTest::newRow("open quote at the end: the new key before it")
+        << QByteArray("note=\"never closed") << QByteArray("other=1\nnote=\"never closed")
+        << QString();
+    // The byte-order mark is glued to the first key: nothing can go before it.
+    QTest::newRow("open quote at the end")
+        << QByteArray("\xef\xbb\xbfnote=\"never closed")
+        << QByteArray("\xef\xbb\xbfnote=\"never closed\"\nother=1\n")
+        << "a value whose open quote runs to the end of the file";
+    QTest::newRow("backslash at the end") << QByteArray("\xef\xbb\xbfnote=ends in \\")
+                                          << QByteArray("\xef\xbb\xbfnote=ends in \\z\nother=1\n")
+                                          << "a backslash at the very end of the file";
 }
 
 void tst_QSettingsManager::textARewriteWouldDropIsCopiedFirst()
 {
+    const auto toQStringList = [](const std::vector<std::string>& keys) {
+        QStringList list;
+        for (const std::string& key : keys) {
+            list << QString::fromStdString(key);
+        }
+        list.sort();
+        return list;
+    };
     QFETCH(QByteArray, content);
+    QFETCH(QByteArray, written);
     QFETCH(QString, reason);
     writeFile(path, content);
     QSettingsManager manager(path);
+    const QStringList keys = toQStringList(manager.Keys());
 
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QRegularExpression::escape(reason)));
+    if (!reason.isEmpty()) {
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QRegularExpression::escape(reason)));
+    }
     manager.SetInt("other", 1);
 
+    QCOMPARE(readFile(path), written);
+    QStringList expectedKeys = keys + QStringList{QStringLiteral("other")};
+    expectedKeys.sort();
+    QCOMPARE(toQStringList(QSettingsManager(path).Keys()), expectedKeys);
     const QStringList copies = copiesOfFile();
-    QCOMPARE(copies.size(), 1);
+    QCOMPARE(copies.size(), reason.isEmpty() ? 0 : 1);
+    if (reason.isEmpty()) {
+        return;
+    }
     QCOMPARE(readFile(dir->filePath(copies.first())), content);
     manager.SetInt("other", 2);
     QCOMPARE(copiesOfFile().size(), 1);
