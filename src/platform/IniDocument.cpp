@@ -256,12 +256,34 @@ enum class Codec
     Utf8Codec,  // a file with a byte-order mark: QSettings' UTF-8 codec
 };
 
+// Whether the literal runs of a value text are each valid UTF-8. The byte
+// after a backslash belongs to the escape (an unknown escape drops it), so
+// it ends a run: a backslash before the bytes D0 A3 leaves A3 alone, which
+// is no UTF-8.
+bool literalRunsAreValidUtf8(const char* raw, int size)
+{
+    int run = 0;
+    int i = 0;
+    while (i < size) {
+        if (raw[i] != '\\') {
+            ++i;
+            continue;
+        }
+        if (!isValidUtf8(reinterpret_cast<const uchar*>(raw + run), i - run)) {
+            return false;
+        }
+        i = std::min(i + 2, size);
+        run = i;
+    }
+    return isValidUtf8(reinterpret_cast<const uchar*>(raw + run), size - run);
+}
+
 Codec codecOf(const char* raw, int size, bool bom)
 {
     if (bom) {
         return Codec::Utf8Codec;
     }
-    if (isAscii(raw, size) || !isValidUtf8(reinterpret_cast<const uchar*>(raw), size)) {
+    if (isAscii(raw, size) || !literalRunsAreValidUtf8(raw, size)) {
         return Codec::Latin1;
     }
     return Codec::Utf8;
