@@ -14,7 +14,10 @@
 //     the switch read as set;
 //   - the two preset lists, which the preset manager stores back. A list it
 //     rewrote must still be found as it was: the same bytes under its own
-//     key, or under another key (a kept copy). See CheckPresetListKept.
+//     key, or under another key (a kept copy), or, for a list that read back
+//     whole, the same bytes but for the names of the standard presets, which
+//     the manager gives the names of the current language and stores so.
+//     See CheckPresetListKept.
 // A write that the manager refuses with SettingsWriteError is allowed (it
 // reports instead of losing); the file must then still hold everything.
 //
@@ -31,6 +34,7 @@
 
 #include "platform/Application.h"
 #include "platform/QSettingsManager.h"
+#include "presets/CapturePresetListConverter.h"
 #include "presets/CapturePresetManager.h"
 #include "stores/CaptureAudioSettings.h"
 #include "stores/CaptureCursorSettings.h"
@@ -45,7 +49,9 @@
 #include <QFile>
 #include <QRect>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
+#include <QVector>
 
 #include <cstddef>
 #include <cstdint>
@@ -66,6 +72,13 @@ using Bytes = std::vector<unsigned char>;
 
 const std::string keyMoviePresets = "movie_capture_presets";
 const std::string keyImagePresets = "image_capture_presets";
+const std::string keyScrollPosition = "image_capture_presets_scroll_position";
+
+using PresetList = QVector<std::shared_ptr<Tavrel::Lumora::CapturePreset>>;
+
+/// The names the preset manager gave the standard presets of one list, by
+/// their position in it: what it stores them under.
+using StandardNames = std::map<int, QString>;
 
 [[noreturn]] void FailOnKey(const std::string& key, const char* what, int line)
 {
@@ -174,17 +187,55 @@ bool KeptElsewhere(const Snapshot& after, const std::string& key, std::optional<
     return false;
 }
 
+/// Whether \a after holds the list \a before held, renamed only where the
+/// preset manager names a standard preset: both read back whole, and the
+/// list stored now with the former names at \a standard gives the former
+/// bytes. A standard preset's name follows the language of the manager that
+/// stores the list, so a name another language (or a changed byte) left
+/// there is not the user's; every other byte is.
+bool RenamedStandardPresetsOnly(const Bytes& before, const Bytes& after,
+                                const StandardNames& standard)
+{
+    const Tavrel::App::ByteArrayConverter<PresetList> converter;
+    const PresetList former = converter(before);
+    const PresetList stored = converter(after);
+    if (former.isEmpty() || former.size() != stored.size() || converter(former) != before ||
+        converter(stored) != after) {
+        return false;
+    }
+    PresetList renamedBack;
+    for (int i = 0; i < stored.size(); ++i) {
+        auto preset = std::make_shared<Tavrel::Lumora::CapturePreset>(*stored.at(i));
+        const auto name = standard.find(i);
+        if (name != standard.end()) {
+            if (preset->name != name->second) {
+                return false;
+            }
+            preset->name = former.at(i)->name;
+        }
+        renamedBack.append(preset);
+    }
+    return converter(renamedBack) == before;
+}
+
 /// Preset lists are stored back by the preset manager, so their bytes may
 /// change: a list that reads as nothing (damaged, or not bytes at all) is
-/// replaced by the built-in one, and a restored list is written again in the
-/// current form. The user's presets must not go with it: a value that read
-/// from the key before has to read the same afterwards, either under the key
-/// itself or under another key that holds a copy. Empty bytes and a list of
-/// no presets (a count of 0) hold nothing to keep.
-void CheckPresetListKept(const std::string& key, const Reading& before, const Snapshot& after)
+/// replaced by the built-in one, a restored list is written again in the
+/// current form, and the standard presets of a list that reads whole are
+/// stored under the names the manager gives them. The user's presets must not
+/// go with it: a value that read from the key before has to read the same
+/// afterwards, either under the key itself or under another key that holds a
+/// copy, or be the list stored now with its standard presets renamed. Empty
+/// bytes and a list of no presets (a count of 0) hold nothing to keep.
+void CheckPresetListKept(const std::string& key, const Reading& before, const Snapshot& after,
+                         const StandardNames& standard)
 {
     const auto found = after.find(key);
     const Reading now = found == after.end() ? Reading() : found->second;
+    if (before.bytesValue && now.bytesValue &&
+        RenamedStandardPresetsOnly(*before.bytesValue, *now.bytesValue, standard)) {
+        return;
+    }
     const auto kept = [&](auto getter) {
         const auto& value = before.*getter;
         return !value || now.*getter == value || KeptElsewhere(after, key, getter, value);
@@ -205,6 +256,29 @@ void CheckPresetListKept(const std::string& key, const Reading& before, const Sn
     SETTINGS_FUZZ_CHECK(bytesKept && kept(&Reading::stringValue) && kept(&Reading::intValue) &&
                             kept(&Reading::boolValue) && doubleKept,
                         key, "preset list rewritten and its former value kept nowhere");
+}
+
+/// The names the manager gives the standard presets of \a mode's list, and
+/// the names of all its presets (for the web-page preset, whose position the
+/// manager stores beside the list).
+StandardNames StandardNamesOf(const Tavrel::Lumora::CapturePresetManager& presets,
+                              Tavrel::Lumora::CaptureMode mode, QStringList& allNames)
+{
+    const PresetList list = presets.GetAllCapturePresets(mode);
+    allNames.clear();
+    for (const auto& preset : list) {
+        allNames.append(preset->name);
+    }
+    StandardNames names;
+    for (const auto& preset :
+         {presets.GetLastCapturePreset(mode), presets.GetFullscreenCapturePreset(mode),
+          presets.GetRegionCapturePreset(mode)}) {
+        const int index = list.indexOf(preset);
+        if (index >= 0) {
+            names[index] = preset->name;
+        }
+    }
+    return names;
 }
 
 void EnsureApplication()
@@ -381,6 +455,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::set<std::string> rewritten = {"custom_click_down_sound_list", keyMoviePresets,
                                        keyImagePresets};
     bool writeRefused = false;
+    std::map<std::string, StandardNames> standardNames;
+    QStringList imageNames;
     std::optional<Reading> written;
     std::string writtenKey;
     {
@@ -417,6 +493,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                         LUMORA_FUZZ_REQUIRE(preset != nullptr);
                     }
                 }
+                QStringList movieNames;
+                standardNames[keyMoviePresets] =
+                    StandardNamesOf(presets, CaptureMode::MOVIE, movieNames);
+                standardNames[keyImagePresets] =
+                    StandardNamesOf(presets, CaptureMode::IMAGE, imageNames);
                 writtenKey =
                     WriteOneSetting(Checksum(data, size), cursor, general, video, webCamera);
                 rewritten.insert(writtenKey);
@@ -430,12 +511,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     const QSettingsManager fresh(path);
     const Snapshot after = TakeSnapshot(fresh);
+    // The web-page preset stands where the manager stored its position.
+    const auto scroll = after.find(keyScrollPosition);
+    if (scroll != after.end() && scroll->second.intValue && *scroll->second.intValue >= 0 &&
+        *scroll->second.intValue < imageNames.size()) {
+        const int index = *scroll->second.intValue;
+        standardNames[keyImagePresets][index] = imageNames.at(index);
+    }
     for (const auto& [key, reading] : before) {
         SETTINGS_FUZZ_CHECK(after.count(key) == 1, key,
                             "listed before, not listed after the write");
         SETTINGS_FUZZ_CHECK(fresh.Contains(key), key, "held before, not held after the write");
         if (key == keyMoviePresets || key == keyImagePresets) {
-            CheckPresetListKept(key, reading, after);
+            CheckPresetListKept(key, reading, after, standardNames[key]);
         } else if (rewritten.count(key) == 0) {
             CheckUnchanged(key, reading, after.at(key));
         }

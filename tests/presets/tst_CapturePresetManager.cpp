@@ -758,6 +758,58 @@ private slots:
         QCOMPARE(settings->writtenKeys(), QStringList({"movie_capture_presets"}));
     }
 
+    // A standard preset's name follows the language of whoever stores the
+    // list: a list that reads back whole with another name there (another
+    // language, or a changed byte) is stored under the current names without
+    // a copy, its other bytes as they were. The same name on a user preset is
+    // the user's and stays, and nothing is stored.
+    void restoreStandardNameNotTheCurrentOne_isStoredRenamedWithoutACopy_data()
+    {
+        QTest::addColumn<CaptureMode>("mode");
+        QTest::addColumn<int>("position");
+        QTest::addColumn<QString>("storedName");
+
+        const QString changedByte = QStringLiteral("Reg\u0269on screenshot");
+        QTest::newRow("image region, a changed character")
+            << CaptureMode::IMAGE << 2 << changedByte;
+        QTest::newRow("image region, another language")
+            << CaptureMode::IMAGE << 2 << QStringLiteral("Bereich aufnehmen");
+        QTest::newRow("movie last, by its id") << CaptureMode::MOVIE << 0 << QStringLiteral("last");
+        QTest::newRow("user preset of that name") << CaptureMode::IMAGE << 4 << changedByte;
+    }
+
+    void restoreStandardNameNotTheCurrentOne_isStoredRenamedWithoutACopy()
+    {
+        QFETCH(CaptureMode, mode);
+        QFETCH(int, position);
+        QFETCH(QString, storedName);
+        const std::string key = mode == CaptureMode::MOVIE ? movieKey : imageKey;
+        const QStringList standardNames = mode == CaptureMode::MOVIE ? movieNames : imageNames;
+        CapturePresetManager().AddCapturePreset(userPreset("mine", mode));
+        const PresetList current = stored(key);
+        PresetList list;
+        for (const PresetPtr& preset : current) {
+            list.append(std::make_shared<CapturePreset>(*preset));
+        }
+        list[position]->name = storedName;
+        store(key, list);
+        const Bytes storedBytes = settings->MemorySettingsManager::GetBytes(key, {});
+        settings->clear();
+
+        CapturePresetManager().GetAllCapturePresets(mode);
+
+        QVERIFY2(settings->writtenKeys().filter(QStringLiteral(".unreadable-")).isEmpty(),
+                 qPrintable(settings->writtenKeys().join(QStringLiteral(", "))));
+        const Bytes now = settings->MemorySettingsManager::GetBytes(key, {});
+        if (position < standardNames.size()) {
+            QVERIFY(now == Converter()(current));
+        } else {
+            QVERIFY(!settings->writtenKeys().contains(QString::fromStdString(key)));
+            QVERIFY(now == storedBytes);
+            QCOMPARE(namesOf(stored(key)), standardNames + QStringList{storedName});
+        }
+    }
+
     // A settings manager that cannot write (a read-only settings file) does
     // not keep the application from starting: the lists stay in memory and
     // the refusal is reported once per list. Explicit changes still throw,
