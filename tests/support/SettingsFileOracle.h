@@ -25,7 +25,9 @@
 //     and a text tagged with a getter's own type ("int:5" under GetInt, ...)
 //     is left to the older reading of it, so such a getter is not compared;
 //     GetInt reads the default where QVariant wraps a 64-bit number into an
-//     int; GetBytes reads only @ByteArray(...).
+//     int; GetBytes reads only @ByteArray(...); a value QSettings reads as
+//     another type (@Variant(...), @Rect(...), ...) reads the default
+//     through every getter, even where QVariant would convert it.
 // Strings that are not valid UTF-16 (a lone surrogate from an escape) are
 // not compared, and neither are "string-bytes:" texts beyond ASCII, nor,
 // where such a key is among them, the keys ours lists beyond QSettings'. A
@@ -629,8 +631,9 @@ inline std::vector<Mismatch> CompareWithOracle(const Tavrel::App::QSettingsManag
         // GetInt
         if (!StartsWithTag(text, "int:")) {
             // A number, or none (the default).
-            const QString expected =
-                r.intOk && !r.intWrapped ? QString::number(r.intValue) : defaultText;
+            const QString expected = r.type != Reading::Other && r.intOk && !r.intWrapped
+                                         ? QString::number(r.intValue)
+                                         : defaultText;
             const int first = manager.GetInt(key, -918273645);
             const QString actual =
                 first == manager.GetInt(key, 192837465) ? QString::number(first) : defaultText;
@@ -648,7 +651,9 @@ inline std::vector<Mismatch> CompareWithOracle(const Tavrel::App::QSettingsManag
             const std::optional<double> actual =
                 SameDouble(first, second) ? std::optional<double>(first) : std::nullopt;
             const std::optional<double> expected =
-                r.doubleOk ? std::optional<double>(FromBits(r.doubleBits)) : std::nullopt;
+                r.type != Reading::Other && r.doubleOk
+                    ? std::optional<double>(FromBits(r.doubleBits))
+                    : std::nullopt;
             const bool same = actual.has_value() == expected.has_value() &&
                               (!actual || SameDouble(*actual, *expected));
             if (!same) {
@@ -671,7 +676,7 @@ inline std::vector<Mismatch> CompareWithOracle(const Tavrel::App::QSettingsManag
                 } else {
                     expected = r.boolValue;
                 }
-            } else if (r.boolConverts) {
+            } else if (r.type == Reading::List && r.boolConverts) {
                 expected = r.boolValue;
             }
             const std::optional<bool> actual =
