@@ -30,6 +30,9 @@ std::optional<std::vector<std::string>> WrittenText(const ISettingsManager& mana
     if (typeid(manager) == typeid(QSettingsManager)) {
         return static_cast<const QSettingsManager&>(manager).WrittenText(key);
     }
+    if (typeid(manager) == typeid(MemorySettingsManager)) {
+        return std::nullopt;  // holds typed values only, never a person's text
+    }
     if (const ISettingsUpdating* updating = Updating(manager)) {
         return updating->WrittenText(key);
     }
