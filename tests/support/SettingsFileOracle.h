@@ -314,17 +314,20 @@ inline QString FromUtf8KeepingFeff(const QString& latin1)
 /// the codec's reading, unless it holds more replacement characters than
 /// the Latin-1 one. The codec drops a U+FEFF at the start of each piece of
 /// raw text; where the Latin-1 reading holds one (and no character an
-/// escape made above U+00FF), that reading decoded whole keeps it.
-inline QString TextAsRead(const QString& latin1, const QString& utf8)
+/// escape made above U+00FF), that reading decoded whole keeps it. Where it
+/// holds one but escapes made characters that keep it from being decoded
+/// whole, neither reading tells where the mark stood: nullopt, not compared.
+inline std::optional<QString> TextAsRead(const QString& latin1, const QString& utf8)
 {
     if (latin1 == utf8 || utf8.count(QChar(0xfffd)) > latin1.count(QChar(0xfffd))) {
         return latin1;
     }
     if (latin1.contains(QLatin1String("\xef\xbb\xbf"))) {
         const QString whole = FromUtf8KeepingFeff(latin1);
-        if (!whole.isNull()) {
-            return whole;
+        if (whole.isNull()) {
+            return std::nullopt;
         }
+        return whole;
     }
     return utf8;
 }
@@ -577,8 +580,9 @@ inline std::vector<Mismatch> CompareWithOracle(const Tavrel::App::QSettingsManag
         std::optional<std::string> expectedString;
         bool compareString = true;
         if (r.type == Reading::String) {
-            const QString text = TextAsRead(r.text, r.utf8Text);
-            if (HasLoneSurrogate(text)) {
+            const std::optional<QString> read = TextAsRead(r.text, r.utf8Text);
+            const QString text = read.value_or(QString());
+            if (!read || HasLoneSurrogate(text)) {
                 compareString = false;
             } else if (StartsWithTag(text, "string-bytes:")) {
                 // The older form of bytes that are not UTF-8: percent-encoded
@@ -594,8 +598,9 @@ inline std::vector<Mismatch> CompareWithOracle(const Tavrel::App::QSettingsManag
         } else if (r.type == Reading::Bytes) {
             expectedString = r.bytes.toStdString();
         } else if (r.type == Reading::List && r.items.size() == 1) {
-            const QString item = TextAsRead(r.items.front(), r.utf8Items.front());
-            if (HasLoneSurrogate(item)) {
+            const std::optional<QString> read = TextAsRead(r.items.front(), r.utf8Items.front());
+            const QString item = read.value_or(QString());
+            if (!read || HasLoneSurrogate(item)) {
                 compareString = false;
             } else {
                 expectedString = item.toStdString();
