@@ -142,6 +142,24 @@ Reading Read(const QSettingsManager& manager, const std::string& key)
 
 using Snapshot = std::map<std::string, Reading>;
 
+/// The key a getter looks up for \a key: no leading, trailing or repeated
+/// slash ("/show_cursor", which QSettings lists for an entry under a header
+/// without a name, reads "show_cursor").
+std::string LookedUpKey(const std::string& key)
+{
+    std::string result;
+    for (const char c : key) {
+        if (c == '/' && (result.empty() || result.back() == '/')) {
+            continue;
+        }
+        result += c;
+    }
+    if (!result.empty() && result.back() == '/') {
+        result.pop_back();
+    }
+    return result;
+}
+
 Snapshot TakeSnapshot(const QSettingsManager& manager)
 {
     Snapshot snapshot;
@@ -524,7 +542,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         SETTINGS_FUZZ_CHECK(fresh.Contains(key), key, "held before, not held after the write");
         if (key == keyMoviePresets || key == keyImagePresets) {
             CheckPresetListKept(key, reading, after, standardNames[key]);
-        } else if (rewritten.count(key) == 0) {
+        } else if (rewritten.count(LookedUpKey(key)) == 0) {
             CheckUnchanged(key, reading, after.at(key));
         }
     }

@@ -839,6 +839,18 @@ Value decode(const QByteArray& raw, Codec codec)
             case Unescaped::Wide:
                 break;
         }
+        if (codec == Codec::Utf8) {
+            // Bytes with an escape above U+00FF: their literal bytes are
+            // still Latin-1 characters, as QSettings 5.15 takes them.
+            QString text;
+            QStringList list;
+            if (!unescapeValue(raw, Codec::Latin1, text, list)) {
+                Value value = classify(text);
+                if (value.kind == Value::Kind::Bytes) {
+                    return value;
+                }
+            }
+        }
     }
     QString text;
     QStringList list;

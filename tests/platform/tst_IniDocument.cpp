@@ -83,6 +83,8 @@ void tst_IniDocument::readsAsQSettingsReads_data()
         << QByteArray("custom_click_down_sound=/home/j\xc3\xbcrgen/klick.wav\nj\xc3\xbc=1\n");
     QTest::newRow("raw UTF-8 beginning with U+FEFF") << QByteArray("a=\xef\xbb\xbfx\n");
     QTest::newRow("bytes that are not UTF-8") << QByteArray("name=\xe9t\xe9\n\xe9=2\n");
+    QTest::newRow("bytes with an escape above U+00FF and raw UTF-8")
+        << QByteArray("b=@ByteArray(\\x100\xef\xbb\xbf\xc3\xbc)\n");
     QTest::newRow("a backslash takes the first byte of a UTF-8 sequence")
         << QByteArray("k=\\\xd0\xa3\xcf\xa3\nv=\\n\xc3\xbc\n");
     QTest::newRow("General in any spelling") << QByteArray(
