@@ -839,18 +839,6 @@ Value decode(const QByteArray& raw, Codec codec)
             case Unescaped::Wide:
                 break;
         }
-        if (codec == Codec::Utf8) {
-            // Bytes with an escape above U+00FF: their literal bytes are
-            // still Latin-1 characters, as QSettings 5.15 takes them.
-            QString text;
-            QStringList list;
-            if (!unescapeValue(raw, Codec::Latin1, text, list)) {
-                Value value = classify(text);
-                if (value.kind == Value::Kind::Bytes) {
-                    return value;
-                }
-            }
-        }
     }
     QString text;
     QStringList list;
@@ -863,7 +851,14 @@ Value decode(const QByteArray& raw, Codec codec)
         value.items = std::move(list);
         return value;
     }
-    return classify(text);
+    Value value = classify(text);
+    if (value.kind == Value::Kind::Bytes && codec == Codec::Utf8) {
+        // Text that turns out to be "@ByteArray(...)" only once unescaped
+        // (quoted, or with an escape above U+00FF): its literal bytes are
+        // still Latin-1 characters, as QSettings 5.15 takes them.
+        return decode(raw, Codec::Latin1);
+    }
+    return value;
 }
 
 // QSettings' string escaping, over UTF-16 code units or Latin-1 bytes.

@@ -85,6 +85,8 @@ void tst_IniDocument::readsAsQSettingsReads_data()
     QTest::newRow("bytes that are not UTF-8") << QByteArray("name=\xe9t\xe9\n\xe9=2\n");
     QTest::newRow("bytes with an escape above U+00FF and raw UTF-8")
         << QByteArray("b=@ByteArray(\\x100\xef\xbb\xbf\xc3\xbc)\n");
+    QTest::newRow("quoted bytes over lines with raw UTF-8") << QByteArray(
+        "a=\"@ByteArray(x\n\xef\xbb\xbfy\xc3\xbc)\"\nb=\"@ByteArray(\\n\nz\xc3\xbc)\"\n");
     QTest::newRow("a backslash takes the first byte of a UTF-8 sequence")
         << QByteArray("k=\\\xd0\xa3\xcf\xa3\nv=\\n\xc3\xbc\n");
     QTest::newRow("General in any spelling") << QByteArray(
