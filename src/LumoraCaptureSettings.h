@@ -1,9 +1,15 @@
 #pragma once
 
-// Everything the capture settings library offers, in one include.
+// Everything the capture settings library offers, in one include:
+//
+//   #include <Lumora/LumoraCaptureSettings.h>
+//
+// Every public header, layer by layer from the bottom; a test checks that
+// none is missing.
 
 #include "core/Pointers.h"
 #include "core/StreamVersion.h"
+
 #include "platform/Application.h"
 #include "platform/AudioQuality.h"
 #include "platform/CallStack.h"
@@ -15,6 +21,7 @@
 #include "platform/QtUtils.h"
 #include "platform/SettingsBatch.h"
 #include "platform/SettingsManager.h"
+
 #include "model/CaptureMode.h"
 #include "model/CapturePreset.h"
 #include "model/CaptureSettings.h"
@@ -26,9 +33,12 @@
 #include "model/TypeRecordKeystrokes.h"
 #include "model/VideoCaptureMethod.h"
 #include "model/VideoCodecId.h"
+
+#include "io/CaptureSettingsIO.h"
+
 #include "stores/CaptureAudioSettings.h"
-#include "stores/CaptureGeneralSettings.h"
 #include "stores/CaptureCursorSettings.h"
+#include "stores/CaptureGeneralSettings.h"
 #include "stores/CaptureKeyboardSettings.h"
 #include "stores/CaptureVideoSettings.h"
 #include "stores/CaptureWebCameraSettings.h"
@@ -36,13 +46,14 @@
 #include "stores/SettingsWrapper.h"
 #include "stores/StoreSetting.h"
 #include "stores/StoredSetting.h"
-#include "io/CaptureSettingsIO.h"
+
 #include "presets/CapturePresetListConverter.h"
 #include "presets/CapturePresetManager.h"
 #include "presets/CapturePresetStorage.h"
 #include "presets/SharedPtr.h"
-#include "controller/ICaptureSettingsController.h"
-#include "controller/CaptureSettingsController.h"
+
 #include "controller/CaptureSettingsCatalog.h"
+#include "controller/CaptureSettingsController.h"
+#include "controller/ICaptureSettingsController.h"
 #include "controller/SettingRefusedError.h"
 #include "controller/SettingText.h"
