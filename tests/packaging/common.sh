@@ -34,12 +34,13 @@ run() {
     fi
 }
 
-# consume PKGCONFIG_DIR LIB_DIR SOURCE OUT_DIR VERSION: builds SOURCE with
-# nothing but the compiler and what pkg-config says of
-# lumora-capture-settings found in PKGCONFIG_DIR, runs it over the library
-# in LIB_DIR and checks that it loaded that very library.
+# consume PKGCONFIG_DIR LIB_DIR CONSUMER_DIR OUT_DIR VERSION: builds the
+# sources of the consumer project in CONSUMER_DIR with nothing but the
+# compiler and what pkg-config says of lumora-capture-settings found in
+# PKGCONFIG_DIR, runs the program over the library in LIB_DIR and checks
+# that it loaded that very library.
 consume() {
-    local pc_dir="$1" lib_dir="$2" source="$3" out="$4" version="$5"
+    local pc_dir="$1" lib_dir="$2" consumer="$3" out="$4" version="$5"
     local cxx="${CXX:-g++}"
     local flags found output
 
@@ -56,7 +57,8 @@ consume() {
 
     mkdir -p "$out"
     # shellcheck disable=SC2086 # the flags are words
-    run "$out/compile.log" "$cxx" -std=c++17 -Wall -Wextra -Werror "$source" $flags -o "$out/consumer"
+    run "$out/compile.log" "$cxx" -std=c++17 -Wall -Wextra -Werror \
+        "$consumer/main.cpp" "$consumer/DeprecatedIncludes.cpp" $flags -o "$out/consumer"
 
     local resolved
     resolved="$(LD_LIBRARY_PATH="$lib_dir" ldd "$out/consumer" | awk '/libLumoraCaptureSettings/ {print $3}')"
@@ -100,4 +102,23 @@ make_packages() {
     need cpack dpkg-deb dpkg-shlibdeps file
     mkdir -p "$out"
     run "$out/cpack.log" cpack --config "$build/CPackConfig.cmake" -G DEB -B "$out"
+}
+
+# consume_cmake PREFIX CONSUMER_DIR OUT_DIR GENERATOR: configures the
+# consumer project in CONSUMER_DIR against the CMake package installed in
+# PREFIX alone (find_package(LumoraCaptureSettings), then the target
+# Lumora::CaptureSettings), builds it and runs it without LD_LIBRARY_PATH:
+# it finds the library through its run path into PREFIX.
+consume_cmake() {
+    local prefix="$1" consumer="$2" out="$3" generator="$4" output
+    need cmake
+    run "$out.configure.log" cmake -S "$consumer" -B "$out" -G "$generator" \
+        -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF -DCMAKE_BUILD_TYPE=Release
+    grep -qF "LumoraCaptureSettings_DIR:PATH=$prefix/" "$out/CMakeCache.txt" ||
+        fail "the consumer found another LumoraCaptureSettings package than the one in $prefix: $(grep '^LumoraCaptureSettings_DIR' "$out/CMakeCache.txt")"
+    run "$out.build.log" cmake --build "$out"
+    output="$(env -u LD_LIBRARY_PATH "$out/consumer" 2>&1)" ||
+        fail "the consumer built with find_package failed: $output"
+    [ "$output" = "mode 1, stream write mode 2" ] ||
+        fail "the consumer built with find_package printed '$output'"
 }

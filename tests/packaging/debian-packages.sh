@@ -4,11 +4,11 @@
 # a program built with pkg-config against the -dev package, and the tool of
 # the lumora-settings package over the library of the runtime package.
 #
-#   debian-packages.sh BUILD_DIR CONSUMER_SOURCE WORK_DIR VERSION
+#   debian-packages.sh BUILD_DIR CONSUMER_DIR WORK_DIR VERSION
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
-[ $# -eq 4 ] || fail "usage: debian-packages.sh BUILD_DIR CONSUMER_SOURCE WORK_DIR VERSION"
-build="$1" source="$2" work="$3" version="$4"
+[ $# -eq 4 ] || fail "usage: debian-packages.sh BUILD_DIR CONSUMER_DIR WORK_DIR VERSION"
+build="$1" consumer="$2" work="$3" version="$4"
 need cpack dpkg-deb dpkg dpkg-shlibdeps file pkg-config ldd "${CXX:-g++}"
 
 rm -rf "$work"
@@ -71,7 +71,8 @@ holds "$dev" \
     "^(\./usr/include/Lumora/.*\.h|${libdir}(libLumoraCaptureSettings\.so|cmake/LumoraCaptureSettings/[^/]+\.cmake|pkgconfig/lumora-capture-settings\.pc)|$(doc liblumora-capture-settings-dev)|\./usr/share/lintian/overrides/liblumora-capture-settings-dev)$" \
     "/libLumoraCaptureSettings\.so$" "/pkgconfig/lumora-capture-settings\.pc$" \
     "/LumoraCaptureSettingsConfig\.cmake$" "^\./usr/include/Lumora/LumoraCaptureSettings\.h$" \
-    "^\./usr/include/Lumora/LumoraExport\.h$" "/liblumora-capture-settings-dev/copyright$"
+    "^\./usr/include/Lumora/LumoraExport\.h$" "^\./usr/include/Lumora/stores/CaptureVideoSettings\.h$" \
+    "/liblumora-capture-settings-dev/copyright$"
 completions='share/(bash-completion/completions/lumora-settings|zsh/vendor-completions/_lumora-settings|fish/vendor_completions\.d/lumora-settings\.fish)'
 holds "$tool" "^(\./usr/(bin/lumora-settings|share/man/man1/lumora-settings\.1\.gz|$completions)|$(doc lumora-settings))$" \
     '^\./usr/bin/lumora-settings$' '^\./usr/share/man/man1/lumora-settings\.1\.gz$' \
@@ -89,7 +90,7 @@ for deb in "$runtime" "$dev" "$tool"; do
 done
 pc="$(find "$root" -name lumora-capture-settings.pc)"
 lib="$(find "$root" -name libLumoraCaptureSettings.so.0)"
-consume "$(dirname "$pc")" "$(dirname "$lib")" "$source" "$work/consumer" "$version"
+consume "$(dirname "$pc")" "$(dirname "$lib")" "$consumer" "$work/consumer" "$version"
 
 # The packaged tool, over the packaged library, on a settings file of its own.
 settings="$work/settings.ini"
