@@ -4,7 +4,6 @@
 #include "Context.h"
 #include "Errors.h"
 #include "Output.h"
-#include "TextForms.h"
 
 #include "controller/CaptureSettingsController.h"
 #include "controller/SettingText.h"
@@ -200,7 +199,7 @@ QStringList DeclaredRuleProblems(const CaptureSettings& settings, const QString&
         const SettingDeclaration& declaration = declarations[i];
         if (!declaration.Accepts(row.value(settings))) {
             if (texts.isEmpty()) {
-                for (const auto& field : SettingsFields(settings)) {
+                for (const auto& field : CaptureSettingsFieldTexts(settings)) {
                     texts.insert(field.first, field.second);
                 }
             }
