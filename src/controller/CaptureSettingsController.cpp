@@ -1,5 +1,6 @@
 #include "controller/CaptureSettingsController.h"
 
+#include "controller/RecordText_p.h"
 #include "core/Pointers.h"
 #include "platform/ISettingsBatching.h"
 #include "platform/QSettingsManager.h"
@@ -55,13 +56,16 @@ float percentToVolume(int percent)
     return static_cast<float>(percent) / 100.0f;
 }
 
-[[noreturn]] void refuseField(const char* field, const std::string& reason)
+using Internal::FieldPath;
+
+[[noreturn]] void refuseField(const QString& field, const std::string& reason)
 {
-    BOOST_THROW_EXCEPTION(std::invalid_argument(std::string("Cannot write the capture settings: ") +
-                                                field + " " + reason + "; nothing was written"));
+    BOOST_THROW_EXCEPTION(
+        std::invalid_argument("Cannot write the capture settings: " + field.toStdString() + " " +
+                              reason + "; nothing was written"));
 }
 
-void checkColor(const char* field, const std::string& key, const QColor& color)
+void checkColor(const QString& field, const std::string& key, const QColor& color)
 {
     // Only an extended-RGB colour can hold components the store refuses;
     // for those, the very check the cursor store's setter makes.
@@ -77,7 +81,7 @@ void checkColor(const char* field, const std::string& key, const QColor& color)
     }
 }
 
-void checkSize(const char* field, std::size_t bytes, std::size_t limit)
+void checkSize(const QString& field, std::size_t bytes, std::size_t limit)
 {
     if (bytes > limit) {
         refuseField(field, "is " + std::to_string(bytes) + " bytes long, more than the " +
@@ -143,17 +147,18 @@ struct CaptureSettingsController::Impl
     // would throw on, so that nothing is written when anything would fail.
     void CheckWritable(const CaptureSettings& settings) const
     {
-        checkColor("effects.highlightCursorColor", "highlight_cursor_color",
+        checkColor(FieldPath(&EffectsSettings::highlightCursorColor), "highlight_cursor_color",
                    settings.effects.highlightCursorColor);
-        checkColor("effects.highlightClicksColorLeft", "highlight_clicks_color_left",
-                   settings.effects.highlightClicksColorLeft);
-        checkColor("effects.highlightClicksColorRight", "highlight_clicks_color_right",
-                   settings.effects.highlightClicksColorRight);
+        checkColor(FieldPath(&EffectsSettings::highlightClicksColorLeft),
+                   "highlight_clicks_color_left", settings.effects.highlightClicksColorLeft);
+        checkColor(FieldPath(&EffectsSettings::highlightClicksColorRight),
+                   "highlight_clicks_color_right", settings.effects.highlightClicksColorRight);
         // A string is stored as its UTF-16 stream form, a length and two
         // bytes per unit; a device id as its bytes.
-        checkSize("effects.customClickDownSound",
+        checkSize(FieldPath(&EffectsSettings::customClickDownSound),
                   4 + 2 * std::size_t(settings.effects.customClickDownSound.size()), valueLimit);
-        checkSize("webCamera.deviceUid", settings.webCamera.deviceUid.size(), valueLimit);
+        checkSize(FieldPath(&WebCameraSettings::deviceUid), settings.webCamera.deviceUid.size(),
+                  valueLimit);
     }
 };
 

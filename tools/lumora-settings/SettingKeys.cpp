@@ -6,6 +6,7 @@
 #include "Output.h"
 
 #include "controller/CaptureSettingsController.h"
+#include "controller/RecordText_p.h"
 #include "controller/SettingText.h"
 #include "platform/QSettingsManager.h"
 
@@ -87,7 +88,8 @@ std::unique_ptr<CaptureSettingsCatalog> OpenCatalog(Context& context)
 
 namespace {
 
-using Tavrel::Lumora::CaptureSettings;
+using namespace Tavrel::Lumora;
+using Tavrel::Lumora::Internal::FieldPath;
 
 QStringList Utf8List(const QVector<std::string>& texts)
 {
@@ -114,59 +116,60 @@ const std::vector<FieldSetting>& FieldSettings()
     // The fields CaptureSettingsController::CreateCaptureSettings reads from
     // the stores, each with the key of the store's getter it uses.
     static const std::vector<FieldSetting> table{
-        {"area.rect", "user_capture_selected_area",
+        {FieldPath(&AreaSettings::rect), "user_capture_selected_area",
          [](const CaptureSettings& s) { return QVariant(s.area.rect); }},
-        {"video.codecId", "video_codec_id",
+        {FieldPath(&VideoSettings::codecId), "video_codec_id",
          [](const CaptureSettings& s) { return QVariant(int(s.video.codecId)); }},
-        {"video.frameRate", "frame_rate",
+        {FieldPath(&VideoSettings::frameRate), "frame_rate",
          [](const CaptureSettings& s) { return QVariant(s.video.frameRate); }},
-        {"video.frameSizeId", "frame_size_id",
+        {FieldPath(&VideoSettings::frameSizeId), "frame_size_id",
          [](const CaptureSettings& s) { return QVariant(int(s.video.frameSizeId)); }},
-        {"video.videoCaptureMethod", "video_capture_method",
+        {FieldPath(&VideoSettings::videoCaptureMethod), "video_capture_method",
          [](const CaptureSettings& s) { return QVariant(int(s.video.videoCaptureMethod)); }},
-        {"audio.deviceUids", "audio_device_uids",
+        {FieldPath(&AudioSettings::deviceUids), "audio_device_uids",
          [](const CaptureSettings& s) { return QVariant(Utf8List(s.audio.deviceUids)); }},
-        {"audio.systemAudioEnabled", "system_audio_enabled",
+        {FieldPath(&AudioSettings::systemAudioEnabled), "system_audio_enabled",
          [](const CaptureSettings& s) { return QVariant(s.audio.systemAudioEnabled); }},
-        {"audio.quality", "audio_quality_id",
+        {FieldPath(&AudioSettings::quality), "audio_quality_id",
          [](const CaptureSettings& s) { return QVariant(int(s.audio.quality)); }},
-        {"effects.typeRecordKeystrokes", "type_record_keystrokes",
+        {FieldPath(&EffectsSettings::typeRecordKeystrokes), "type_record_keystrokes",
          [](const CaptureSettings& s) { return QVariant(int(s.effects.typeRecordKeystrokes)); }},
-        {"effects.translationRecordKeystrokes", "enable_captured_key_translation",
+        {FieldPath(&EffectsSettings::translationRecordKeystrokes),
+         "enable_captured_key_translation",
          [](const CaptureSettings& s) { return QVariant(s.effects.translationRecordKeystrokes); }},
-        {"effects.showCursor", "show_cursor",
+        {FieldPath(&EffectsSettings::showCursor), "show_cursor",
          [](const CaptureSettings& s) { return QVariant(s.effects.showCursor); }},
-        {"effects.highlightCursor", "highlight_cursor",
+        {FieldPath(&EffectsSettings::highlightCursor), "highlight_cursor",
          [](const CaptureSettings& s) { return QVariant(s.effects.highlightCursor); }},
-        {"effects.highlightCursorSize", "highlight_cursor_size",
+        {FieldPath(&EffectsSettings::highlightCursorSize), "highlight_cursor_size",
          [](const CaptureSettings& s) { return QVariant(s.effects.highlightCursorSize); }},
-        {"effects.highlightCursorColor", "highlight_cursor_color",
+        {FieldPath(&EffectsSettings::highlightCursorColor), "highlight_cursor_color",
          [](const CaptureSettings& s) { return QVariant(s.effects.highlightCursorColor); }},
-        {"effects.highlightClicks", "highlight_clicks",
+        {FieldPath(&EffectsSettings::highlightClicks), "highlight_clicks",
          [](const CaptureSettings& s) { return QVariant(s.effects.highlightClicks); }},
-        {"effects.highlightClicksColorLeft", "highlight_clicks_color_left",
+        {FieldPath(&EffectsSettings::highlightClicksColorLeft), "highlight_clicks_color_left",
          [](const CaptureSettings& s) { return QVariant(s.effects.highlightClicksColorLeft); }},
-        {"effects.highlightClicksColorRight", "highlight_clicks_color_right",
+        {FieldPath(&EffectsSettings::highlightClicksColorRight), "highlight_clicks_color_right",
          [](const CaptureSettings& s) { return QVariant(s.effects.highlightClicksColorRight); }},
-        {"effects.useClickSounds", "use_click_sounds",
+        {FieldPath(&EffectsSettings::useClickSounds), "use_click_sounds",
          [](const CaptureSettings& s) { return QVariant(s.effects.useClickSounds); }},
-        {"effects.customClickDownSound", "custom_click_down_sound",
+        {FieldPath(&EffectsSettings::customClickDownSound), "custom_click_down_sound",
          [](const CaptureSettings& s) { return QVariant(s.effects.customClickDownSound); }},
-        {"effects.volumeClickSound", "volume_sound_click",
+        {FieldPath(&EffectsSettings::volumeClickSound), "volume_sound_click",
          [](const CaptureSettings& s) { return VolumePercent(s.effects.volumeClickSound); }},
-        {"webCamera.enabled", "web_camera_enabled",
+        {FieldPath(&WebCameraSettings::enabled), "web_camera_enabled",
          [](const CaptureSettings& s) { return QVariant(s.webCamera.enabled); }},
-        {"webCamera.deviceUid", "web_camera_device_uid",
+        {FieldPath(&WebCameraSettings::deviceUid), "web_camera_device_uid",
          [](const CaptureSettings& s) {
              return QVariant(QString::fromStdString(s.webCamera.deviceUid));
          }},
-        {"webCamera.captureResolution", "web_camera_output_frame_size",
+        {FieldPath(&WebCameraSettings::captureResolution), "web_camera_output_frame_size",
          [](const CaptureSettings& s) { return QVariant(s.webCamera.captureResolution); }},
-        {"webCamera.fps", "web_camera_frame_rate",
+        {FieldPath(&WebCameraSettings::fps), "web_camera_frame_rate",
          [](const CaptureSettings& s) { return QVariant(s.webCamera.fps); }},
-        {"webCamera.cameraPosition", "web_camera_position",
+        {FieldPath(&WebCameraSettings::cameraPosition), "web_camera_position",
          [](const CaptureSettings& s) { return QVariant(int(s.webCamera.cameraPosition)); }},
-        {"webCamera.PiPProcentSize", "web_camera_result_pip_size",
+        {FieldPath(&WebCameraSettings::PiPProcentSize), "web_camera_result_pip_size",
          [](const CaptureSettings& s) { return QVariant(s.webCamera.PiPProcentSize); }},
     };
     return table;
@@ -175,7 +178,7 @@ const std::vector<FieldSetting>& FieldSettings()
 QString FieldKey(const QString& field)
 {
     for (const FieldSetting& row : FieldSettings()) {
-        if (field == QLatin1String(row.field)) {
+        if (field == row.field) {
             return QString::fromLatin1(row.key);
         }
     }
@@ -205,8 +208,7 @@ QStringList DeclaredRuleProblems(const CaptureSettings& settings, const QString&
             }
             problems << QStringLiteral(
                             "%1.%2: %3 is refused, as \"set %4\" refuses it: expected %5")
-                            .arg(path, QString::fromLatin1(row.field),
-                                 texts.value(QString::fromLatin1(row.field)),
+                            .arg(path, row.field, texts.value(row.field),
                                  QString::fromLatin1(row.key), declaration.AcceptedText());
         }
     }

@@ -44,7 +44,7 @@ std::unique_ptr<Tavrel::Lumora::CaptureSettingsCatalog> OpenCatalog(Context& con
 /// come from no setting and have no row.
 struct FieldSetting
 {
-    const char* field;
+    QString field;
     const char* key;
     /// The field's value in the form of the key's type (the click volume, 0
     /// to 1 in the record, as the percent the key holds); a value of another

@@ -68,7 +68,7 @@ int show(Context& context, const QCommandLineParser&, const QStringList& argumen
         // The key "get" and "set" take for each field a setting backs.
         QJsonObject keys;
         for (const FieldSetting& row : FieldSettings()) {
-            keys.insert(QString::fromLatin1(row.field), QString::fromLatin1(row.key));
+            keys.insert(row.field, QString::fromLatin1(row.key));
         }
         PrintJson(context.Out(),
                   QJsonObject{{QStringLiteral("file"), context.FilePath()},
