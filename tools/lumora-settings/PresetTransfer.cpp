@@ -24,6 +24,7 @@
 #include "controller/RecordJson_p.h"
 #include "controller/RecordText_p.h"
 #include "controller/SettingText.h"
+#include "core/NameTable_p.h"
 #include "platform/QSettingsManager.h"
 #include "presets/CapturePresetListConverter.h"
 #include "presets/CapturePresetManager.h"
@@ -244,17 +245,10 @@ struct Step
 
 QString actionText(Step::Action action)
 {
-    switch (action) {
-        case Step::Add:
-            return QStringLiteral("add");
-        case Step::Rename:
-            return QStringLiteral("rename");
-        case Step::Skip:
-            return QStringLiteral("skip");
-        case Step::Replace:
-            return QStringLiteral("replace");
-    }
-    return QString();
+    return Internal::NameIn(action, {{Step::Add, "add"},
+                                     {Step::Rename, "rename"},
+                                     {Step::Skip, "skip"},
+                                     {Step::Replace, "replace"}});
 }
 
 /// A preset of a list, as the plan sees it.
