@@ -9,7 +9,10 @@
 
 #include <QJsonArray>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <string>
 
@@ -361,6 +364,37 @@ struct JsonForm<Time::Seconds>
     static QString Accepted() { return QStringLiteral("a whole number of seconds"); }
 };
 
+/// Calls \a f(field) for every field of \a Record in the order the record
+/// declares its members, found once from their addresses: the order a
+/// reader of the record reports its keys and its problems in.
+template <class Record, class F>
+void ForEachFieldDeclared(F&& f)
+{
+    using Order = std::array<std::size_t, fieldCount<Record>>;
+    static const Order order = [] {
+        const Record record{};
+        std::array<std::pair<const char*, std::size_t>, fieldCount<Record>> members;
+        std::size_t index = 0;
+        ForEachField<Record>([&](const auto& field) {
+            members[index] = {reinterpret_cast<const char*>(&field.Of(record)), index};
+            ++index;
+        });
+        std::sort(members.begin(), members.end(), [](const auto& a, const auto& b) {
+            return std::less<const char*>()(a.first, b.first);
+        });
+        Order sorted;
+        std::transform(members.begin(), members.end(), sorted.begin(),
+                       [](const auto& member) { return member.second; });
+        return sorted;
+    }();
+    for (const std::size_t index : order) {
+        VisitField<Record>(index, [&f](const auto& field) {
+            f(field);
+            return true;
+        });
+    }
+}
+
 template <class Record>
 QJsonObject RecordToJson(const Record& record)
 {
@@ -390,7 +424,7 @@ bool RecordFromJson(const QJsonValue& json, const QString& path, QStringList* pr
     }
     const QJsonObject object = json.toObject();
     QStringList keys;
-    ForEachFieldAscending<Record>([&](const auto& field) { keys << KeyText(field.key); });
+    ForEachFieldDeclared<Record>([&](const auto& field) { keys << KeyText(field.key); });
     bool complete = true;
     for (auto it = object.begin(); it != object.end(); ++it) {
         if (!keys.contains(it.key())) {
@@ -403,7 +437,7 @@ bool RecordFromJson(const QJsonValue& json, const QString& path, QStringList* pr
         return true;
     }
     Record read;
-    ForEachFieldAscending<Record>([&](const auto& field) {
+    ForEachFieldDeclared<Record>([&](const auto& field) {
         using T = typename std::decay_t<decltype(field)>::Type;
         const QString key = KeyText(field.key);
         const auto it = object.constFind(key);
