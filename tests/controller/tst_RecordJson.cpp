@@ -6,6 +6,8 @@
 #include "controller/SettingText.h"
 #include "io/CaptureSettingsIO.h"
 
+#include "CaptureSettingsSamples.h"
+
 #include <QJsonDocument>
 #include <QtTest>
 
@@ -16,27 +18,18 @@ using namespace Tavrel::Lumora::Internal;
 
 namespace {
 
+/// The sample preset with what the JSON form carries in its own way: a
+/// rectangle whose edges wrap, an infinite number, an empty identifier in a
+/// list, a duration beyond 32 bits.
 CapturePreset Varied()
 {
-    CapturePreset preset(QStringLiteral("Váried"));
-    preset.modifiers = CapturePreset::SELECT_REGION | CapturePreset::REPLACE_EFFECTS;
+    CapturePreset preset = SampleCapturePreset();
     CaptureSettings& s = preset.settings;
-    s.mode = CaptureMode::IMAGE;
     s.area.rect = QRect(QPoint(std::numeric_limits<int>::max(), -3), QSize(5, 7));
-    s.area.scaleFactor = 1.25;
-    s.video.codecId = VideoCodecId::MJPEG;
     s.video.frameRate = std::numeric_limits<double>::infinity();
-    s.video.frameSizeId = FrameSizeId::QUARTER;
-    s.audio.deviceUids = {"mic", "", "\xc3\xa9"};
-    s.audio.systemAudioEnabled = true;
-    s.effects.highlightCursorColor = QColor(0x11, 0x22, 0x33, 0x80);
-    s.effects.customClickDownSound = QStringLiteral("click.wav");
+    s.audio.deviceUids.insert(1, std::string());
     s.effects.volumeClickSound = 0.33f;
-    s.webCamera.deviceUid = "cam";
-    s.webCamera.captureResolution = QSize(640, 480);
-    s.webCamera.cameraPosition = PIPWebCamPos::TOP_LEFT;
     s.sequence.seconds = Tavrel::Time::Seconds(1LL << 40);
-    s.sequence.quantity = 0;
     return preset;
 }
 
@@ -65,7 +58,7 @@ private slots:
         const std::optional<CapturePreset> read =
             CapturePresetFromJson(json, QStringLiteral("p"), &problems);
         QVERIFY2(read, qPrintable(problems.join(QLatin1Char('\n'))));
-        QCOMPARE(*read, preset);
+        QVERIFY(SameCapturePreset(*read, preset));
         QCOMPARE(json.keys(), ToQVariantMap(preset).keys());
         QCOMPARE(json.value(QStringLiteral("settings")).toObject().keys(),
                  ToQVariantMap(preset.settings).keys());
@@ -163,17 +156,18 @@ private slots:
         QTest::newRow("infinite number") << varied << "video.frameRate"
                                          << "inf";
         QTest::newRow("list with an empty text") << varied << "audio.deviceUids"
-                                                 << "mic, \"\", \xc3\xa9";
+                                                 << "mic-1, \"\", Gr\xc3\xbc\xc3\x9f"
+                                                    "e";
         QTest::newRow("no list") << CaptureSettings() << "audio.deviceUids"
                                  << "(none)";
         QTest::newRow("float") << varied << "effects.volumeClickSound"
                                << "0.33";
         QTest::newRow("colour") << varied << "effects.highlightCursorColor"
-                                << "#80112233";
+                                << "#FFFF0000";
         QTest::newRow("empty text") << CaptureSettings() << "webCamera.deviceUid"
                                     << "\"\"";
         QTest::newRow("size") << varied << "webCamera.captureResolution"
-                              << "640x480";
+                              << "1280x720";
         QTest::newRow("duration") << varied << "sequence.seconds"
                                   << "1099511627776 s";
     }
