@@ -50,9 +50,6 @@ namespace LumoraSettings {
 namespace {
 
 using namespace Tavrel::Lumora;
-using Tavrel::Lumora::Internal::CapturePresetFromJson;
-using Tavrel::Lumora::Internal::CapturePresetToJson;
-using Tavrel::Lumora::Internal::PresetProblems;
 
 const QString formatName = QStringLiteral("lumora-settings");
 constexpr int formatVersion = 1;
@@ -117,7 +114,7 @@ int Dump(Context& context, const QCommandLineParser& parser, const QStringList& 
     for (const CaptureMode mode : listModes) {
         QJsonArray list;
         for (const PresetEntry& entry : PresetEntries(context.Presets(), mode)) {
-            list.append(CapturePresetToJson(*entry.preset));
+            list.append(Internal::CapturePresetToJson(*entry.preset));
         }
         presets.insert(ListName(mode), list);
     }
@@ -231,7 +228,7 @@ void CheckDocument(const QJsonObject& document, std::vector<SettingToLoad>* sett
         for (int i = 0; i < array.size(); ++i) {
             const QString place = QStringLiteral("presets.%1[%2]").arg(it.key()).arg(i);
             std::optional<CapturePreset> preset =
-                CapturePresetFromJson(array.at(i), place, problems);
+                Internal::CapturePresetFromJson(array.at(i), place, problems);
             if (!preset) {
                 continue;
             }
@@ -254,7 +251,7 @@ void CheckDocument(const QJsonObject& document, std::vector<SettingToLoad>* sett
                     *problems << QStringLiteral("%1.name: a preset needs a name").arg(place);
                     continue;
                 }
-                for (const QString& reason : PresetProblems(*preset)) {
+                for (const QString& reason : Internal::PresetProblems(*preset)) {
                     *problems << QStringLiteral("%1 (%2): not usable: %3")
                                      .arg(place, Quoted(preset->name), reason);
                 }
