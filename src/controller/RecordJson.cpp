@@ -364,27 +364,38 @@ struct JsonForm<Time::Seconds>
     static QString Accepted() { return QStringLiteral("a whole number of seconds"); }
 };
 
-/// Calls \a f(field) for every field of \a Record in the order the record
-/// declares its members, found once from their addresses: the order a
-/// reader of the record reports its keys and its problems in.
+/// Calls \a f(field) for every field of \a Record in the order a reader of
+/// the record reports its keys and its problems in: its own values first,
+/// then its nested records, each in the order the record declares them
+/// (found once, from the members' addresses).
 template <class Record, class F>
 void ForEachFieldDeclared(F&& f)
 {
     using Order = std::array<std::size_t, fieldCount<Record>>;
     static const Order order = [] {
         const Record record{};
-        std::array<std::pair<const char*, std::size_t>, fieldCount<Record>> members;
+        struct Member
+        {
+            bool nested;
+            const char* address;
+            std::size_t index;
+        };
+        std::array<Member, fieldCount<Record>> members;
         std::size_t index = 0;
         ForEachField<Record>([&](const auto& field) {
-            members[index] = {reinterpret_cast<const char*>(&field.Of(record)), index};
+            using T = typename std::decay_t<decltype(field)>::Type;
+            members[index] = {isRecord<T>, reinterpret_cast<const char*>(&field.Of(record)), index};
             ++index;
         });
-        std::sort(members.begin(), members.end(), [](const auto& a, const auto& b) {
-            return std::less<const char*>()(a.first, b.first);
+        std::sort(members.begin(), members.end(), [](const Member& a, const Member& b) {
+            if (a.nested != b.nested) {
+                return b.nested;
+            }
+            return std::less<const char*>()(a.address, b.address);
         });
         Order sorted;
         std::transform(members.begin(), members.end(), sorted.begin(),
-                       [](const auto& member) { return member.second; });
+                       [](const Member& member) { return member.index; });
         return sorted;
     }();
     for (const std::size_t index : order) {

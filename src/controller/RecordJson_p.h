@@ -42,7 +42,9 @@ LUMORA_EXPORT QJsonObject CapturePresetToJson(const CapturePreset& preset);
 /// record's, every value of its field's form, every name known. A missing
 /// key takes what the variant-map reader gives for it; so does an empty
 /// object. On failure returns no value and appends one "path: reason" line
-/// per problem to \a problems, \a path naming \a json.
+/// per problem to \a problems, \a path naming \a json: a record's unknown
+/// keys first, then its fields, its own values before its nested records,
+/// each in the order the record declares them.
 LUMORA_EXPORT std::optional<CapturePreset> CapturePresetFromJson(const QJsonValue& json,
                                                                  const QString& path,
                                                                  QStringList* problems);

@@ -91,6 +91,9 @@ private slots:
             << QStringList{
                    "p.settings.audio: unknown key \"bogus\"; accepted: deviceUids, "
                    "systemAudioEnabled, quality"};
+        QTest::newRow("unknown key, nested records after the values")
+            << QByteArray("{\"extra\": true}") << CapturePreset()
+            << QStringList{"p: unknown key \"extra\"; accepted: name, modifiers, settings"};
         QTest::newRow("a record that is no object")
             << QByteArray("{\"settings\": {\"area\": [1]}}") << CapturePreset()
             << QStringList{"p.settings.area: a list is not an object"};
