@@ -6,6 +6,7 @@
 #include "controller/SettingText.h"
 
 #include "io/WrappingRect_p.h"
+#include "model/ValueText_p.h"
 
 #include <QJsonArray>
 
@@ -289,13 +290,13 @@ struct JsonForm<QColor>
             value = QColor();
             return true;
         }
+        // The length keeps out a line break after the digits, which the
+        // text reader lets through.
         const QString text = json.toString();
-        if (!text.startsWith(QLatin1Char('#')) || (text.size() != 7 && text.size() != 9)) {
-            return false;
-        }
-        const QColor color(text);
-        value = color.isValid() ? color : value;
-        return color.isValid();
+        const std::optional<QColor> color =
+            text.size() == 7 || text.size() == 9 ? ColorFromText(text) : std::nullopt;
+        value = color.value_or(value);
+        return color.has_value();
     }
     static QString Accepted() { return QStringLiteral("\"#AARRGGBB\", \"#RRGGBB\" or null"); }
 };

@@ -80,6 +80,11 @@ private slots:
             << QByteArray("{\"settings\": {\"video\": {}}}") << CapturePreset() << QStringList();
         QTest::newRow("an empty preset is the default")
             << QByteArray("{}") << CapturePreset() << QStringList();
+        CapturePreset coloured;
+        coloured.settings.effects.highlightCursorColor = QColor(0xab, 0xcd, 0xef);
+        QTest::newRow("an opaque colour in lower case")
+            << QByteArray("{\"settings\": {\"effects\": {\"highlightCursorColor\": \"#abcdef\"}}}")
+            << coloured << QStringList();
         CapturePreset named(QStringLiteral("N"));
         named.modifiers = CapturePreset::SCROLL_REGION;
         QTest::newRow("NONE adds nothing")
@@ -120,6 +125,12 @@ private slots:
             << CapturePreset()
             << QStringList{
                    "p.settings.effects.highlightCursorColor: \"#12345\" is not "
+                   "\"#AARRGGBB\", \"#RRGGBB\" or null"};
+        QTest::newRow("a colour of three digits")
+            << QByteArray("{\"settings\": {\"effects\": {\"highlightClicksColorLeft\": \"#abc\"}}}")
+            << CapturePreset()
+            << QStringList{
+                   "p.settings.effects.highlightClicksColorLeft: \"#abc\" is not "
                    "\"#AARRGGBB\", \"#RRGGBB\" or null"};
         QTest::newRow("a fraction of a second")
             << QByteArray("{\"settings\": {\"sequence\": {\"seconds\": 1.5}}}") << CapturePreset()
