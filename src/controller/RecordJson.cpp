@@ -486,6 +486,49 @@ QJsonObject CapturePresetToJson(const CapturePreset& preset)
     return RecordToJson(preset);
 }
 
+QJsonValue SettingValueToJson(const SettingDeclaration& declaration, const QVariant& value)
+{
+    using Type = SettingDeclaration::Type;
+    switch (declaration.GetType()) {
+        case Type::BOOL:
+            return value.toBool();
+        case Type::INT:
+            return value.toInt();
+        case Type::ENUMERATION: {
+            for (const SettingDeclaration::Enumerator& enumerator : declaration.Enumerators()) {
+                if (enumerator.number == value.toInt() && !enumerator.name.isEmpty()) {
+                    return enumerator.name;
+                }
+            }
+            return value.toInt();
+        }
+        case Type::DOUBLE:
+            return JsonForm<double>::Write(value.toDouble());
+        case Type::STRING:
+            return value.toString();
+        case Type::STRING_LIST:
+            return QJsonArray::fromStringList(value.toStringList());
+        case Type::COLOR:
+            // A value of another type that converts to a colour keeps its
+            // own text.
+            return value.value<QColor>().isValid()
+                       ? QJsonValue(SettingValueToText(declaration, value))
+                       : QJsonValue(QJsonValue::Null);
+        case Type::RECT:
+            return JsonForm<QRect>::Write(value.toRect());
+        case Type::RECT_LIST: {
+            QJsonArray rects;
+            for (const QVariant& rect : value.toList()) {
+                rects.append(JsonForm<QRect>::Write(rect.toRect()));
+            }
+            return rects;
+        }
+        case Type::SIZE:
+            return JsonForm<QSize>::Write(value.toSize());
+    }
+    return QJsonValue();
+}
+
 std::optional<CapturePreset> CapturePresetFromJson(const QJsonValue& json, const QString& path,
                                                    QStringList* problems)
 {

@@ -23,11 +23,13 @@
 #include "LumoraExport.h"
 #include "model/CapturePreset.h"
 #include "model/CaptureSettings.h"
+#include "stores/SettingDeclaration.h"
 
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 
 #include <optional>
 
@@ -48,6 +50,14 @@ LUMORA_EXPORT QJsonObject CapturePresetToJson(const CapturePreset& preset);
 LUMORA_EXPORT std::optional<CapturePreset> CapturePresetFromJson(const QJsonValue& json,
                                                                  const QString& path,
                                                                  QStringList* problems);
+
+/// \a value, in the form of the declaration's Type, as JSON in the forms
+/// above: bools, numbers and texts as themselves, an enumeration by its
+/// name (its number when it has none), a string list as a list, a colour
+/// as its text (null when invalid), a rectangle list as a list of
+/// rectangles.
+LUMORA_EXPORT QJsonValue SettingValueToJson(const SettingDeclaration& declaration,
+                                            const QVariant& value);
 
 }  // namespace Internal
 }  // namespace Lumora

@@ -105,7 +105,8 @@ void CheckValues(Context& context, CaptureSettingsCatalog& catalog, Report& repo
         };
         const QVariant stored = catalog.GetStoredValue(declaration.Key());
         if (stored.isValid()) {
-            finding.details.insert(QStringLiteral("storedValue"), SettingJson(declaration, stored));
+            finding.details.insert(QStringLiteral("storedValue"),
+                                   SettingValueToJson(declaration, stored));
         }
         report.problems << finding;
         report.offendingKeys.push_back(declaration.Key());

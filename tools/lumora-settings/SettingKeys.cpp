@@ -215,76 +215,13 @@ QStringList DeclaredRuleProblems(const CaptureSettings& settings, const QString&
     return problems;
 }
 
-namespace {
-
-QJsonArray RectJson(const QRect& rect)
-{
-    return QJsonArray{rect.x(), rect.y(), rect.width(), rect.height()};
-}
-
-QJsonValue NumberJson(double value)
-{
-    if (std::isfinite(value)) {
-        return value;
-    }
-    return Tavrel::Lumora::SettingValueToText(
-        SettingDeclaration("", "", Type::DOUBLE, SettingDeclaration::Storage::DOUBLE, 0.0, ""),
-        value);
-}
-
-}  // namespace
-
-QJsonValue SettingJson(const SettingDeclaration& declaration, const QVariant& value)
-{
-    switch (declaration.GetType()) {
-        case Type::BOOL:
-            return value.toBool();
-        case Type::INT:
-            return value.toInt();
-        case Type::ENUMERATION: {
-            for (const SettingDeclaration::Enumerator& enumerator : declaration.Enumerators()) {
-                if (enumerator.number == value.toInt() && !enumerator.name.isEmpty()) {
-                    return enumerator.name;
-                }
-            }
-            return value.toInt();
-        }
-        case Type::DOUBLE:
-            return NumberJson(value.toDouble());
-        case Type::STRING:
-            return value.toString();
-        case Type::STRING_LIST:
-            return QJsonArray::fromStringList(value.toStringList());
-        case Type::COLOR: {
-            const QColor color = value.value<QColor>();
-            return color.isValid()
-                       ? QJsonValue(Tavrel::Lumora::SettingValueToText(declaration, value))
-                       : QJsonValue();
-        }
-        case Type::RECT:
-            return RectJson(value.toRect());
-        case Type::RECT_LIST: {
-            QJsonArray rects;
-            for (const QVariant& rect : value.toList()) {
-                rects.append(RectJson(rect.toRect()));
-            }
-            return rects;
-        }
-        case Type::SIZE: {
-            const QSize size = value.toSize();
-            return QJsonArray{size.width(), size.height()};
-        }
-    }
-    return QJsonValue();
-}
-
 QJsonObject DeclarationJson(const SettingDeclaration& declaration)
 {
     QJsonObject json{
         {QStringLiteral("store"), QString::fromStdString(declaration.Store())},
         {QStringLiteral("key"), QString::fromStdString(declaration.Key())},
         {QStringLiteral("type"), SettingDeclaration::TypeName(declaration.GetType())},
-        {QStringLiteral("default"), SettingJson(declaration, declaration.Default())},
+        {QStringLiteral("default"), SettingValueToJson(declaration, declaration.Default())},
         {QStringLiteral("accepted"), declaration.AcceptedText()},
         {QStringLiteral("meaning"), declaration.Meaning()},
     };
