@@ -3,6 +3,7 @@
 #include "controller/ICaptureSettingsController.h"
 #include "controller/SettingRefusedError.h"
 #include "controller/SettingText.h"
+#include "core/NameTable_p.h"
 #include "core/Pointers.h"
 #include "model/EnumeratorNames_p.h"
 #include "platform/Application.h"
@@ -345,23 +346,13 @@ QString CaptureSettingsCatalog::DescribeStoredProblem(const std::string& key) co
 
 QString CaptureSettingsCatalog::StoredStateName(StoredState state)
 {
-    switch (state) {
-        case State::ABSENT:
-            return QStringLiteral("absent");
-        case State::DEFAULT:
-            return QStringLiteral("default");
-        case State::CHANGED:
-            return QStringLiteral("changed");
-        case State::WRONG_TYPE:
-            return QStringLiteral("wrong-type");
-        case State::UNDECODABLE:
-            return QStringLiteral("undecodable");
-        case State::NOT_ACCEPTED:
-            return QStringLiteral("not-accepted");
-        case State::NOT_SETTABLE:
-            return QStringLiteral("not-settable");
-    }
-    return QString();
+    return Internal::NameIn(state, {{State::ABSENT, "absent"},
+                                    {State::DEFAULT, "default"},
+                                    {State::CHANGED, "changed"},
+                                    {State::WRONG_TYPE, "wrong-type"},
+                                    {State::UNDECODABLE, "undecodable"},
+                                    {State::NOT_ACCEPTED, "not-accepted"},
+                                    {State::NOT_SETTABLE, "not-settable"}});
 }
 
 }  // namespace Lumora

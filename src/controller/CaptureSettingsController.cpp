@@ -1,5 +1,6 @@
 #include "controller/CaptureSettingsController.h"
 
+#include "controller/RecordText_p.h"
 #include "core/Pointers.h"
 #include "platform/ISettingsBatching.h"
 #include "platform/QSettingsManager.h"
@@ -55,13 +56,18 @@ float percentToVolume(int percent)
     return static_cast<float>(percent) / 100.0f;
 }
 
-[[noreturn]] void refuseField(const char* field, const std::string& reason)
+// The field is named (from its record's field table) only when refused:
+// the checks run on every write.
+template <class Record, class T>
+[[noreturn]] void refuseField(T Record::*field, const std::string& reason)
 {
-    BOOST_THROW_EXCEPTION(std::invalid_argument(std::string("Cannot write the capture settings: ") +
-                                                field + " " + reason + "; nothing was written"));
+    BOOST_THROW_EXCEPTION(std::invalid_argument(
+        "Cannot write the capture settings: " + Internal::FieldPath(field).toStdString() + " " +
+        reason + "; nothing was written"));
 }
 
-void checkColor(const char* field, const std::string& key, const QColor& color)
+template <class Record>
+void checkColor(QColor Record::*field, const std::string& key, const QColor& color)
 {
     // Only an extended-RGB colour can hold components the store refuses;
     // for those, the very check the cursor store's setter makes.
@@ -77,7 +83,8 @@ void checkColor(const char* field, const std::string& key, const QColor& color)
     }
 }
 
-void checkSize(const char* field, std::size_t bytes, std::size_t limit)
+template <class Record, class T>
+void checkSize(T Record::*field, std::size_t bytes, std::size_t limit)
 {
     if (bytes > limit) {
         refuseField(field, "is " + std::to_string(bytes) + " bytes long, more than the " +
@@ -143,17 +150,17 @@ struct CaptureSettingsController::Impl
     // would throw on, so that nothing is written when anything would fail.
     void CheckWritable(const CaptureSettings& settings) const
     {
-        checkColor("effects.highlightCursorColor", "highlight_cursor_color",
+        checkColor(&EffectsSettings::highlightCursorColor, "highlight_cursor_color",
                    settings.effects.highlightCursorColor);
-        checkColor("effects.highlightClicksColorLeft", "highlight_clicks_color_left",
+        checkColor(&EffectsSettings::highlightClicksColorLeft, "highlight_clicks_color_left",
                    settings.effects.highlightClicksColorLeft);
-        checkColor("effects.highlightClicksColorRight", "highlight_clicks_color_right",
+        checkColor(&EffectsSettings::highlightClicksColorRight, "highlight_clicks_color_right",
                    settings.effects.highlightClicksColorRight);
         // A string is stored as its UTF-16 stream form, a length and two
         // bytes per unit; a device id as its bytes.
-        checkSize("effects.customClickDownSound",
+        checkSize(&EffectsSettings::customClickDownSound,
                   4 + 2 * std::size_t(settings.effects.customClickDownSound.size()), valueLimit);
-        checkSize("webCamera.deviceUid", settings.webCamera.deviceUid.size(), valueLimit);
+        checkSize(&WebCameraSettings::deviceUid, settings.webCamera.deviceUid.size(), valueLimit);
     }
 };
 

@@ -1,5 +1,7 @@
 #include "controller/SettingText.h"
 
+#include "controller/RecordText_p.h"
+#include "io/WrappingRect_p.h"
 #include "model/EnumeratorNames_p.h"
 #include "model/ValueText_p.h"
 
@@ -136,11 +138,13 @@ QString ColorToText(const QColor& color)
 
 QString RectToText(const QRect& rect)
 {
+    // The spans as the stored forms carry them, wrapping where the edges
+    // are far apart.
     return QStringLiteral("%1,%2,%3,%4")
         .arg(rect.x())
         .arg(rect.y())
-        .arg(rect.width())
-        .arg(rect.height());
+        .arg(Internal::WrappingSpan(rect.left(), rect.right()))
+        .arg(Internal::WrappingSpan(rect.top(), rect.bottom()));
 }
 
 QString SizeToText(const QSize& size)
@@ -157,6 +161,42 @@ QString DoubleToText(double value)
         return value > 0 ? QStringLiteral("inf") : QStringLiteral("-inf");
     }
     return QString::number(value, 'g', QLocale::FloatingPointShortest);
+}
+
+QString FloatToText(float value)
+{
+    if (!std::isfinite(value)) {
+        return DoubleToText(value);
+    }
+    for (int precision = 1; precision < 9; ++precision) {
+        const QString text = QString::number(double(value), 'g', precision);
+        if (text.toFloat() == value) {
+            return text;
+        }
+    }
+    return QString::number(double(value), 'g', 9);
+}
+
+QString CaptureModeToText(CaptureMode mode)
+{
+    return Internal::EnumeratorText(mode);
+}
+
+std::optional<CaptureMode> CaptureModeFromText(const QString& text)
+{
+    const QString lower = text.toLower();
+    for (const CaptureMode mode : {CaptureMode::MOVIE, CaptureMode::IMAGE}) {
+        if (lower == CaptureModeToText(mode).toLower()) {
+            return mode;
+        }
+    }
+    return std::nullopt;
+}
+
+QString ModifiersToText(CapturePreset::Modifiers modifiers)
+{
+    const QStringList names = Internal::ModifierNames(modifiers);
+    return names.isEmpty() ? QStringLiteral("NONE") : names.join(QLatin1Char('|'));
 }
 
 QString SettingValueToText(const SettingDeclaration& declaration, const QVariant& value)

@@ -15,15 +15,30 @@
 //   rect         "x,y,width,height" (the null rectangle is "0,0,0,0")
 //   rect-list    rectangles separated by ";" (empty for none)
 //   size         "WIDTHxHEIGHT"
+//
+// and of the capture settings records' fields (CaptureSettingsFieldTexts):
+//   enumerations  the canonical name ("H264"), or the number when it has none
+//   modifiers     flag names joined by "|" ("NONE" for none)
+//   float         the shortest decimal text that reads back to the same float
+//   durations     a whole number of seconds and " s" ("5 s")
+//   texts         the text itself; an empty one is ""
+//   lists         their elements' texts joined by ", " ("(none)" for none)
 
 #include "LumoraExport.h"
+#include "model/CaptureMode.h"
+#include "model/CapturePreset.h"
+#include "model/CaptureSettings.h"
 #include "stores/SettingDeclaration.h"
 
 #include <QColor>
+#include <QPair>
 #include <QRect>
 #include <QSize>
 #include <QString>
 #include <QVariant>
+#include <QVector>
+
+#include <optional>
 
 namespace Tavrel {
 namespace Lumora {
@@ -35,6 +50,27 @@ LUMORA_EXPORT QString ColorToText(const QColor& color);
 LUMORA_EXPORT QString RectToText(const QRect& rect);
 LUMORA_EXPORT QString SizeToText(const QSize& size);
 LUMORA_EXPORT QString DoubleToText(double value);
+
+/// The shortest decimal text that reads back as the same float ("0.7"),
+/// "nan", "inf" or "-inf".
+LUMORA_EXPORT QString FloatToText(float value);
+
+/// The canonical name of \a mode ("MOVIE", "IMAGE", "INVALID").
+LUMORA_EXPORT QString CaptureModeToText(CaptureMode mode);
+/// The capture mode "movie" or "image" names, in any case; no value for
+/// any other text (INVALID included).
+LUMORA_EXPORT std::optional<CaptureMode> CaptureModeFromText(const QString& text);
+
+/// The names of the flags in \a modifiers joined by "|", in ascending bit
+/// order ("SELECT_REGION|REPLACE_EFFECTS"); "NONE" when none is set.
+LUMORA_EXPORT QString ModifiersToText(CapturePreset::Modifiers modifiers);
+
+/// Every field of \a settings as ("part.key", text) in the forms above:
+/// "mode" first, then the fields of each record part in the order of the
+/// parts' flags (area, video, audio, effects, webCamera, sequence), each
+/// record's fields in the order of their keys.
+LUMORA_EXPORT QVector<QPair<QString, QString>> CaptureSettingsFieldTexts(
+    const CaptureSettings& settings);
 
 /// \a value (in the form of the declaration's Type) as text. A value of
 /// another form gives its QVariant text.

@@ -35,10 +35,10 @@
 #include "PendingSettings.h"
 #include "SettingKeys.h"
 #include "StoredPresetList.h"
-#include "TextForms.h"
 
 #include "controller/CaptureSettingsCatalog.h"
 #include "controller/CaptureSettingsController.h"
+#include "controller/RecordText_p.h"
 #include "controller/SettingText.h"
 #include "platform/QSettingsManager.h"
 #include "presets/CapturePresetListConverter.h"
@@ -53,6 +53,8 @@ namespace LumoraSettings {
 namespace {
 
 using namespace Tavrel::Lumora;
+using Tavrel::Lumora::Internal::InvalidPart;
+using Tavrel::Lumora::Internal::InvalidParts;
 using State = CaptureSettingsCatalog::StoredState;
 
 struct Finding
@@ -103,7 +105,8 @@ void CheckValues(Context& context, CaptureSettingsCatalog& catalog, Report& repo
         };
         const QVariant stored = catalog.GetStoredValue(declaration.Key());
         if (stored.isValid()) {
-            finding.details.insert(QStringLiteral("storedValue"), SettingJson(declaration, stored));
+            finding.details.insert(QStringLiteral("storedValue"),
+                                   SettingValueToJson(declaration, stored));
         }
         report.problems << finding;
         report.offendingKeys.push_back(declaration.Key());
@@ -130,7 +133,7 @@ void CheckPresetLists(Context& context, Report& report)
         Finding finding;
         finding.kind = QStringLiteral("preset-list");
         finding.key = key;
-        finding.details = QJsonObject{{QStringLiteral("mode"), ModeText(mode)}};
+        finding.details = QJsonObject{{QStringLiteral("mode"), CaptureModeToText(mode)}};
         if (list.form == StoredPresetList::Form::OTHER) {
             const auto* text = std::get_if<std::string>(&list.kept);
             finding.message =
@@ -210,7 +213,7 @@ void CheckSnapshot(Context& context, Report& report)
         settings.mode = mode;
         for (const InvalidPart& part : InvalidParts(settings, parts)) {
             report.warnings << Finding{
-                QStringLiteral("invalid-part"), ModeText(mode),
+                QStringLiteral("invalid-part"), CaptureModeToText(mode),
                 QStringLiteral("%1 is not valid: %2")
                     .arg(part.part, part.reasons.join(QStringLiteral("; "))),
                 QJsonObject{{QStringLiteral("part"), part.part},

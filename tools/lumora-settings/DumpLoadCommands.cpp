@@ -29,9 +29,10 @@
 #include "PresetSupport.h"
 #include "SettingKeys.h"
 #include "StoredPresetList.h"
-#include "TextForms.h"
 
 #include "controller/CaptureSettingsCatalog.h"
+#include "controller/RecordJson_p.h"
+#include "controller/RecordText_p.h"
 #include "controller/SettingRefusedError.h"
 #include "controller/SettingText.h"
 #include "platform/QSettingsManager.h"
@@ -61,7 +62,7 @@ const QVector<CaptureMode> listModes{CaptureMode::MOVIE, CaptureMode::IMAGE};
 
 QString ListName(CaptureMode mode)
 {
-    return ModeText(mode).toLower();
+    return CaptureModeToText(mode).toLower();
 }
 
 /// \a value as the indented JSON text of a member one level down.
@@ -113,7 +114,7 @@ int Dump(Context& context, const QCommandLineParser& parser, const QStringList& 
     for (const CaptureMode mode : listModes) {
         QJsonArray list;
         for (const PresetEntry& entry : PresetEntries(context.Presets(), mode)) {
-            list.append(PresetJson(*entry.preset));
+            list.append(Internal::CapturePresetToJson(*entry.preset));
         }
         presets.insert(ListName(mode), list);
     }
@@ -204,7 +205,7 @@ void CheckDocument(const QJsonObject& document, std::vector<SettingToLoad>* sett
     }
     const QJsonObject presetsObject = presetsValue.toObject();
     for (auto it = presetsObject.begin(); it != presetsObject.end(); ++it) {
-        const auto mode = ModeFromText(it.key());
+        const auto mode = CaptureModeFromText(it.key());
         if (!mode || !listModes.contains(*mode) || it.key() != ListName(*mode)) {
             *problems
                 << QStringLiteral("presets.%1: unknown list; accepted: movie, image").arg(it.key());
@@ -226,13 +227,15 @@ void CheckDocument(const QJsonObject& document, std::vector<SettingToLoad>* sett
         list.mode = *mode;
         for (int i = 0; i < array.size(); ++i) {
             const QString place = QStringLiteral("presets.%1[%2]").arg(it.key()).arg(i);
-            std::optional<CapturePreset> preset = PresetFromJson(array.at(i), place, problems);
+            std::optional<CapturePreset> preset =
+                Internal::CapturePresetFromJson(array.at(i), place, problems);
             if (!preset) {
                 continue;
             }
             if (preset->settings.mode != *mode) {
                 *problems << QStringLiteral("%1.settings.mode: %2 in the %3 list")
-                                 .arg(place, ModeText(preset->settings.mode), ModeText(*mode));
+                                 .arg(place, CaptureModeToText(preset->settings.mode),
+                                      CaptureModeToText(*mode));
                 continue;
             }
             const QString nameProblem = NameProblem(preset->name);
@@ -248,7 +251,7 @@ void CheckDocument(const QJsonObject& document, std::vector<SettingToLoad>* sett
                     *problems << QStringLiteral("%1.name: a preset needs a name").arg(place);
                     continue;
                 }
-                for (const QString& reason : PresetProblems(*preset)) {
+                for (const QString& reason : Internal::PresetProblems(*preset)) {
                     *problems << QStringLiteral("%1 (%2): not usable: %3")
                                      .arg(place, Quoted(preset->name), reason);
                 }

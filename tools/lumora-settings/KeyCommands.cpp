@@ -130,7 +130,7 @@ int ListKeys(Context& context, const QCommandLineParser& parser, const QStringLi
                 {QStringLiteral("key"), Key(declaration)},
                 {QStringLiteral("type"), type},
                 {QStringLiteral("stored"), stored},
-                {QStringLiteral("value"), SettingJson(declaration, value)},
+                {QStringLiteral("value"), SettingValueToJson(declaration, value)},
                 {QStringLiteral("text"), SettingValueToText(declaration, value)}};
             if (declaration.IsCarriedOver()) {
                 entry.insert(QStringLiteral("carriedOverInto"),
@@ -175,12 +175,12 @@ int Describe(Context& context, const QCommandLineParser&, const QStringList& arg
         json.insert(QStringLiteral("file"), context.FilePath());
         json.insert(QStringLiteral("stored"), CaptureSettingsCatalog::StoredStateName(state));
         if (stored.isValid()) {
-            json.insert(QStringLiteral("storedValue"), SettingJson(declaration, stored));
+            json.insert(QStringLiteral("storedValue"), SettingValueToJson(declaration, stored));
         }
         if (!problem.isEmpty()) {
             json.insert(QStringLiteral("problem"), problem);
         }
-        json.insert(QStringLiteral("value"), SettingJson(declaration, value));
+        json.insert(QStringLiteral("value"), SettingValueToJson(declaration, value));
         json.insert(QStringLiteral("text"), SettingValueToText(declaration, value));
         if (!olderKeys.isEmpty()) {
             json.insert(QStringLiteral("carriedOverFrom"), QJsonArray::fromStringList(olderKeys));
@@ -233,7 +233,7 @@ int Get(Context& context, const QCommandLineParser& parser, const QStringList& a
     if (context.Json()) {
         PrintJson(context.Out(),
                   QJsonObject{{QStringLiteral("key"), Key(declaration)},
-                              {QStringLiteral("value"), SettingJson(declaration, value)},
+                              {QStringLiteral("value"), SettingValueToJson(declaration, value)},
                               {QStringLiteral("text"), SettingValueToText(declaration, value)}});
     } else {
         // Exact in --json; here control characters a file written by another
@@ -277,11 +277,12 @@ int Set(Context& context, const QCommandLineParser&, const QStringList& argument
     context.Commit();
 
     if (context.Json()) {
-        PrintJson(context.Out(),
-                  QJsonObject{{QStringLiteral("key"), Key(declaration)},
-                              {QStringLiteral("previous"), SettingJson(declaration, previous)},
-                              {QStringLiteral("value"), SettingJson(declaration, value)},
-                              {QStringLiteral("text"), SettingValueToText(declaration, value)}});
+        PrintJson(
+            context.Out(),
+            QJsonObject{{QStringLiteral("key"), Key(declaration)},
+                        {QStringLiteral("previous"), SettingValueToJson(declaration, previous)},
+                        {QStringLiteral("value"), SettingValueToJson(declaration, value)},
+                        {QStringLiteral("text"), SettingValueToText(declaration, value)}});
     } else {
         context.Out() << Key(declaration) << ": "
                       << ShownText(SettingValueToText(declaration, previous)) << " -> "

@@ -78,7 +78,7 @@ Shown ShownValue(const CaptureSettingsCatalog& catalog, Tavrel::App::QSettingsMa
     } else if (!value.isValid()) {
         return {QStringLiteral("(unreadable)"), QJsonValue()};
     }
-    return {SettingValueToText(declaration, value), SettingJson(declaration, value)};
+    return {SettingValueToText(declaration, value), SettingValueToJson(declaration, value)};
 }
 
 int Monitor(Context& context, const QCommandLineParser&, const QStringList& arguments)

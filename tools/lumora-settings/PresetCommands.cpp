@@ -9,9 +9,11 @@
 #include "Errors.h"
 #include "Output.h"
 #include "PresetSupport.h"
-#include "TextForms.h"
 
 #include "controller/CaptureSettingsController.h"
+#include "controller/RecordJson_p.h"
+#include "controller/RecordText_p.h"
+#include "controller/SettingText.h"
 #include "presets/CapturePresetManager.h"
 
 #include <QJsonArray>
@@ -21,6 +23,8 @@ namespace LumoraSettings {
 namespace {
 
 using namespace Tavrel::Lumora;
+using Tavrel::Lumora::Internal::CapturePresetToJson;
+using Tavrel::Lumora::Internal::PresetProblems;
 
 void requireArguments(const QString& command, const QStringList& arguments, int count,
                       const QString& what)
@@ -79,12 +83,12 @@ int list(Context& context, const QCommandLineParser&, const QStringList& argumen
     }
     QVector<QStringList> rows;
     for (const PresetEntry& entry : entries) {
-        rows << QStringList{ModeText(entry.mode),
+        rows << QStringList{CaptureModeToText(entry.mode),
                             QString::number(entry.position),
                             entry.preset->name,
                             KindText(entry),
                             entry.preset->IsValid() ? QStringLiteral("yes") : QStringLiteral("no"),
-                            ModifiersText(entry.preset->modifiers)};
+                            ModifiersToText(entry.preset->modifiers)};
     }
     PrintTable(context.Out(),
                {QStringLiteral("MODE"), QStringLiteral("POS"), QStringLiteral("NAME"),
@@ -103,7 +107,7 @@ int show(Context& context, const QCommandLineParser& parser, const QStringList& 
 
     if (context.Json()) {
         QJsonObject object = EntryJson(entry);
-        object.insert(QStringLiteral("preset"), PresetJson(preset));
+        object.insert(QStringLiteral("preset"), CapturePresetToJson(preset));
         PrintJson(context.Out(), object);
         return ExitSuccess;
     }
@@ -111,17 +115,17 @@ int show(Context& context, const QCommandLineParser& parser, const QStringList& 
     const QStringList problems = PresetProblems(preset);
     PrintFields(out, {
                          {QStringLiteral("name"), preset.name},
-                         {QStringLiteral("mode list"), ModeText(mode)},
+                         {QStringLiteral("mode list"), CaptureModeToText(mode)},
                          {QStringLiteral("position"), QString::number(entry.position)},
                          {QStringLiteral("kind"), KindText(entry)},
                          {QStringLiteral("valid"),
                           problems.isEmpty()
                               ? QStringLiteral("yes")
                               : QStringLiteral("no: ") + problems.join(QStringLiteral("; "))},
-                         {QStringLiteral("modifiers"), ModifiersText(preset.modifiers)},
+                         {QStringLiteral("modifiers"), ModifiersToText(preset.modifiers)},
                      });
     out << "settings:\n";
-    PrintFields(out, SettingsFields(preset.settings), QStringLiteral("  "));
+    PrintFields(out, CaptureSettingsFieldTexts(preset.settings), QStringLiteral("  "));
     return ExitSuccess;
 }
 
@@ -148,7 +152,7 @@ int save(Context& context, const QCommandLineParser& parser, const QStringList& 
     if (const PresetEntry* existing = findByName(entries, name)) {
         throw OperationError(QStringLiteral("%1 already has a preset named %2 (position %3); "
                                             "choose another name or remove that one first")
-                                 .arg(ModeText(mode), Quoted(name))
+                                 .arg(CaptureModeToText(mode), Quoted(name))
                                  .arg(existing->position));
     }
 
@@ -163,7 +167,7 @@ int save(Context& context, const QCommandLineParser& parser, const QStringList& 
     const QStringList problems = PresetProblems(*preset);
     if (!problems.isEmpty()) {
         throw OperationError(QStringLiteral("the current settings make no usable %1 preset: %2%3")
-                                 .arg(ModeText(mode), problems.join(QStringLiteral("; ")),
+                                 .arg(CaptureModeToText(mode), problems.join(QStringLiteral("; ")),
                                       (fullscreen || region)
                                           ? QString()
                                           : QStringLiteral(" (--fullscreen or --region "
@@ -175,11 +179,11 @@ int save(Context& context, const QCommandLineParser& parser, const QStringList& 
 
     if (context.Json()) {
         PrintJson(context.Out(), QJsonObject{{QStringLiteral("saved"), name},
-                                             {QStringLiteral("mode"), ModeText(mode)},
+                                             {QStringLiteral("mode"), CaptureModeToText(mode)},
                                              {QStringLiteral("position"), position}});
     } else {
-        context.Out() << "saved " << ModeText(mode) << " preset " << Quoted(name) << " at position "
-                      << position << '\n';
+        context.Out() << "saved " << CaptureModeToText(mode) << " preset " << Quoted(name)
+                      << " at position " << position << '\n';
     }
     return ExitSuccess;
 }
@@ -196,8 +200,8 @@ PresetEntry presetOfItsList(Context& context, CaptureMode mode, const QString& p
                            "is damaged (see \"check\")")
                 .arg(command)
                 .arg(entry.position)
-                .arg(ModeText(mode), Quoted(entry.preset->name),
-                     ModeText(entry.preset->settings.mode)));
+                .arg(CaptureModeToText(mode), Quoted(entry.preset->name),
+                     CaptureModeToText(entry.preset->settings.mode)));
     }
     return entry;
 }
@@ -218,7 +222,7 @@ void refuseStandard(Context& context, const PresetEntry& entry, const QString& c
     throw OperationError(QStringLiteral("preset %1 of %2, %3, is a standard preset and %4; user "
                                         "presets start at position %5")
                              .arg(entry.position)
-                             .arg(ModeText(entry.mode), Quoted(entry.preset->name), cannot)
+                             .arg(CaptureModeToText(entry.mode), Quoted(entry.preset->name), cannot)
                              .arg(firstUser));
 }
 
@@ -232,10 +236,10 @@ void requireStored(Context& context, CaptureMode mode, const CapturePreset& expe
             return;
         }
     }
-    throw OperationError(
-        QStringLiteral("%1: the settings file %2 does not hold the %3 preset %4 "
-                       "after the save")
-            .arg(command, Quoted(context.FilePath()), ModeText(mode), Quoted(expected.name)));
+    throw OperationError(QStringLiteral("%1: the settings file %2 does not hold the %3 preset %4 "
+                                        "after the save")
+                             .arg(command, Quoted(context.FilePath()), CaptureModeToText(mode),
+                                  Quoted(expected.name)));
 }
 
 int rename(Context& context, const QCommandLineParser& parser, const QStringList& arguments)
@@ -263,13 +267,13 @@ int rename(Context& context, const QCommandLineParser& parser, const QStringList
         throw OperationError(QStringLiteral("preset %1 of %2 is already named %3; nothing was "
                                             "changed")
                                  .arg(entry.position)
-                                 .arg(ModeText(mode), Quoted(newName)));
+                                 .arg(CaptureModeToText(mode), Quoted(newName)));
     }
     const QVector<PresetEntry> entries = PresetEntries(context.Presets(), mode);
     if (const PresetEntry* existing = findByName(entries, newName)) {
         throw OperationError(QStringLiteral("%1 already has a preset named %2 (position %3); "
                                             "choose another name")
-                                 .arg(ModeText(mode), Quoted(newName))
+                                 .arg(CaptureModeToText(mode), Quoted(newName))
                                  .arg(existing->position));
     }
     // The manager's own object takes the name; the manager stores it as it
@@ -282,11 +286,11 @@ int rename(Context& context, const QCommandLineParser& parser, const QStringList
     if (context.Json()) {
         PrintJson(context.Out(), QJsonObject{{QStringLiteral("renamed"), oldName},
                                              {QStringLiteral("as"), newName},
-                                             {QStringLiteral("mode"), ModeText(mode)},
+                                             {QStringLiteral("mode"), CaptureModeToText(mode)},
                                              {QStringLiteral("position"), entry.position}});
     } else {
-        context.Out() << "renamed " << ModeText(mode) << " preset " << entry.position << ", "
-                      << Quoted(oldName) << ", to " << Quoted(newName) << '\n';
+        context.Out() << "renamed " << CaptureModeToText(mode) << " preset " << entry.position
+                      << ", " << Quoted(oldName) << ", to " << Quoted(newName) << '\n';
     }
     return ExitSuccess;
 }
@@ -307,10 +311,10 @@ int update(Context& context, const QCommandLineParser& parser, const QStringList
     updated.settings.mode = mode;
     const QStringList problems = PresetProblems(updated);
     if (!problems.isEmpty()) {
-        throw OperationError(
-            QStringLiteral("the current settings make no usable %1 preset for "
-                           "%2: %3; nothing was changed")
-                .arg(ModeText(mode), Quoted(updated.name), problems.join(QStringLiteral("; "))));
+        throw OperationError(QStringLiteral("the current settings make no usable %1 preset for "
+                                            "%2: %3; nothing was changed")
+                                 .arg(CaptureModeToText(mode), Quoted(updated.name),
+                                      problems.join(QStringLiteral("; "))));
     }
     const bool changed = !(updated == *entry.preset);
     if (changed) {
@@ -322,14 +326,14 @@ int update(Context& context, const QCommandLineParser& parser, const QStringList
 
     if (context.Json()) {
         PrintJson(context.Out(), QJsonObject{{QStringLiteral("updated"), updated.name},
-                                             {QStringLiteral("mode"), ModeText(mode)},
+                                             {QStringLiteral("mode"), CaptureModeToText(mode)},
                                              {QStringLiteral("position"), entry.position},
                                              {QStringLiteral("changed"), changed}});
     } else if (changed) {
-        context.Out() << "updated " << ModeText(mode) << " preset " << entry.position << ", "
-                      << Quoted(updated.name) << ", with the current settings\n";
+        context.Out() << "updated " << CaptureModeToText(mode) << " preset " << entry.position
+                      << ", " << Quoted(updated.name) << ", with the current settings\n";
     } else {
-        context.Out() << ModeText(mode) << " preset " << entry.position << ", "
+        context.Out() << CaptureModeToText(mode) << " preset " << entry.position << ", "
                       << Quoted(updated.name)
                       << ", already holds the current settings; nothing was changed\n";
     }
@@ -347,7 +351,7 @@ int markLast(Context& context, const QCommandLineParser& parser, const QStringLi
     if (!problems.isEmpty()) {
         throw OperationError(QStringLiteral("preset %1 of %2, %3, is not usable: %4")
                                  .arg(entry.position)
-                                 .arg(ModeText(mode), Quoted(entry.preset->name),
+                                 .arg(CaptureModeToText(mode), Quoted(entry.preset->name),
                                       problems.join(QStringLiteral("; "))));
     }
     context.Presets().MarkCapturePresetAsLast(entry.preset);
@@ -355,11 +359,11 @@ int markLast(Context& context, const QCommandLineParser& parser, const QStringLi
     context.Commit();
     if (context.Json()) {
         PrintJson(context.Out(), QJsonObject{{QStringLiteral("marked"), entry.preset->name},
-                                             {QStringLiteral("mode"), ModeText(mode)},
+                                             {QStringLiteral("mode"), CaptureModeToText(mode)},
                                              {QStringLiteral("position"), entry.position}});
     } else {
-        context.Out() << "marked " << ModeText(mode) << " preset " << entry.position << ", "
-                      << Quoted(entry.preset->name) << ", as " << Quoted(lastName) << '\n';
+        context.Out() << "marked " << CaptureModeToText(mode) << " preset " << entry.position
+                      << ", " << Quoted(entry.preset->name) << ", as " << Quoted(lastName) << '\n';
     }
     return ExitSuccess;
 }
@@ -377,16 +381,16 @@ int remove(Context& context, const QCommandLineParser& parser, const QStringList
     if (context.Presets().GetAllCapturePresets(mode).size() != before - 1) {
         throw OperationError(QStringLiteral("the preset manager refused to remove preset %1 of %2")
                                  .arg(entry.position)
-                                 .arg(ModeText(mode)));
+                                 .arg(CaptureModeToText(mode)));
     }
     context.Commit();
     if (context.Json()) {
         PrintJson(context.Out(), QJsonObject{{QStringLiteral("removed"), entry.preset->name},
-                                             {QStringLiteral("mode"), ModeText(mode)},
+                                             {QStringLiteral("mode"), CaptureModeToText(mode)},
                                              {QStringLiteral("position"), entry.position}});
     } else {
-        context.Out() << "removed " << ModeText(mode) << " preset " << entry.position << ", "
-                      << Quoted(entry.preset->name) << '\n';
+        context.Out() << "removed " << CaptureModeToText(mode) << " preset " << entry.position
+                      << ", " << Quoted(entry.preset->name) << '\n';
     }
     return ExitSuccess;
 }

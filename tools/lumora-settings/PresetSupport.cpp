@@ -3,8 +3,9 @@
 #include "Context.h"
 #include "Errors.h"
 #include "Output.h"
-#include "TextForms.h"
 
+#include "controller/RecordText_p.h"
+#include "controller/SettingText.h"
 #include "presets/CapturePresetManager.h"
 
 #include <QCoreApplication>
@@ -15,6 +16,8 @@
 namespace LumoraSettings {
 
 using namespace Tavrel::Lumora;
+using Tavrel::Lumora::Internal::ModifierNames;
+using Tavrel::Lumora::Internal::PresetProblems;
 
 namespace {
 
@@ -56,7 +59,7 @@ QVector<PresetEntry> PresetEntries(CapturePresetManager& manager, CaptureMode mo
 
 CaptureMode ParseMode(const QString& text)
 {
-    if (const auto mode = ModeFromText(text)) {
+    if (const auto mode = CaptureModeFromText(text)) {
         return *mode;
     }
     throw UsageError(
@@ -141,7 +144,7 @@ PresetEntry presetNamed(const QVector<PresetEntry>& entries, CaptureMode mode, c
     if (matches.size() > 1) {
         throw OperationError(
             QStringLiteral("the preset name %1 is ambiguous in %2: %3; give the position")
-                .arg(Quoted(name), ModeText(mode), entryList(matches)));
+                .arg(Quoted(name), CaptureModeToText(mode), entryList(matches)));
     }
     // The closest names: those a few edits away, or else containing the text.
     QVector<QPair<int, PresetEntry>> scored;
@@ -159,10 +162,10 @@ PresetEntry presetNamed(const QVector<PresetEntry>& entries, CaptureMode mode, c
         closest << scored[i].second;
     }
     throw OperationError(QStringLiteral("no preset named %1 in %2; %3")
-                             .arg(Quoted(name), ModeText(mode),
+                             .arg(Quoted(name), CaptureModeToText(mode),
                                   closest.isEmpty()
                                       ? QStringLiteral("\"presets list %1\" shows the names")
-                                            .arg(ModeText(mode).toLower())
+                                            .arg(CaptureModeToText(mode).toLower())
                                       : QStringLiteral("the closest: ") + entryList(closest)));
 }
 
@@ -183,7 +186,7 @@ PresetEntry PresetAt(Context& context, CaptureMode mode, const QString& text, bo
     if (!converted || position >= entries.size()) {
         throw OperationError(QStringLiteral("no preset at position %1 of %2; positions: 0 to "
                                             "%3 (--name takes %4 as a name)")
-                                 .arg(text, ModeText(mode))
+                                 .arg(text, CaptureModeToText(mode))
                                  .arg(entries.size() - 1)
                                  .arg(Quoted(text)));
     }
@@ -199,7 +202,7 @@ QJsonObject EntryJson(const PresetEntry& entry)
 {
     const CapturePreset& preset = *entry.preset;
     return QJsonObject{
-        {QStringLiteral("mode"), ModeText(entry.mode)},
+        {QStringLiteral("mode"), CaptureModeToText(entry.mode)},
         {QStringLiteral("position"), entry.position},
         {QStringLiteral("name"), preset.name},
         {QStringLiteral("kind"), KindText(entry)},

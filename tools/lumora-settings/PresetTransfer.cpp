@@ -7,7 +7,7 @@
 //     "presets": [ { "name": ..., "modifiers": [...], "settings": {...} }, ... ]
 //   }
 //
-// Each preset is in its variant-map form (TextForms.h); its capture mode,
+// Each preset is in its JSON form (controller/RecordJson_p.h); its capture mode,
 // settings.mode, decides the list it goes to.
 
 #include "Backup.h"
@@ -20,8 +20,11 @@
 #include "PresetSupport.h"
 #include "SettingKeys.h"
 #include "StoredPresetList.h"
-#include "TextForms.h"
 
+#include "controller/RecordJson_p.h"
+#include "controller/RecordText_p.h"
+#include "controller/SettingText.h"
+#include "core/NameTable_p.h"
 #include "platform/QSettingsManager.h"
 #include "presets/CapturePresetListConverter.h"
 #include "presets/CapturePresetManager.h"
@@ -42,6 +45,9 @@ namespace LumoraSettings {
 namespace {
 
 using namespace Tavrel::Lumora;
+using Tavrel::Lumora::Internal::CapturePresetFromJson;
+using Tavrel::Lumora::Internal::CapturePresetToJson;
+using Tavrel::Lumora::Internal::PresetProblems;
 
 const QString formatName = QStringLiteral("lumora-capture-presets");
 constexpr int formatVersion = 1;
@@ -50,7 +56,7 @@ QString modeList(const QVector<CaptureMode>& modes)
 {
     QStringList names;
     for (CaptureMode mode : modes) {
-        names << ModeText(mode);
+        names << CaptureModeToText(mode);
     }
     return names.join(QStringLiteral(" and "));
 }
@@ -136,10 +142,10 @@ int exportPresets(Context& context, const QCommandLineParser& parser, const QStr
             }
             if (!PresetProblems(*entry.preset).isEmpty()) {
                 context.Err() << "lumora-settings: warning: preset " << entry.position << " of "
-                              << ModeText(mode) << ", " << Quoted(entry.preset->name)
+                              << CaptureModeToText(mode) << ", " << Quoted(entry.preset->name)
                               << ", is not usable; an import refuses it\n";
             }
-            presets.append(PresetJson(*entry.preset));
+            presets.append(CapturePresetToJson(*entry.preset));
         }
     }
     // QJsonObject orders keys by name; the format and version come first so
@@ -239,17 +245,10 @@ struct Step
 
 QString actionText(Step::Action action)
 {
-    switch (action) {
-        case Step::Add:
-            return QStringLiteral("add");
-        case Step::Rename:
-            return QStringLiteral("rename");
-        case Step::Skip:
-            return QStringLiteral("skip");
-        case Step::Replace:
-            return QStringLiteral("replace");
-    }
-    return QString();
+    return Internal::NameIn(action, {{Step::Add, "add"},
+                                     {Step::Rename, "rename"},
+                                     {Step::Skip, "skip"},
+                                     {Step::Replace, "replace"}});
 }
 
 /// A preset of a list, as the plan sees it.
@@ -337,7 +336,7 @@ Plan MakePlan(const QVector<CapturePreset>& presets, OnConflict conflicts, const
                                          "presets[%1] (%2): cannot replace the standard preset %3 "
                                          "of %4; use --on-conflict rename or skip")
                                          .arg(i)
-                                         .arg(Quoted(name), Quoted(name), ModeText(mode));
+                                         .arg(Quoted(name), Quoted(name), CaptureModeToText(mode));
                 } else {
                     step.targetPosition = position;
                 }
@@ -474,7 +473,8 @@ int importPresets(Context& context, const QCommandLineParser& parser, const QStr
         for (int i = 0; i < document.size(); ++i) {
             progress.Step(i + 1);
             const QString path = QStringLiteral("presets[%1]").arg(i);
-            std::optional<CapturePreset> preset = PresetFromJson(document.at(i), path, &problems);
+            std::optional<CapturePreset> preset =
+                CapturePresetFromJson(document.at(i), path, &problems);
             if (!preset) {
                 continue;
             }
@@ -483,7 +483,7 @@ int importPresets(Context& context, const QCommandLineParser& parser, const QStr
                 problems << QStringLiteral(
                                 "%1.settings.mode: %2 has no preset list; accepted: "
                                 "MOVIE, IMAGE")
-                                .arg(path, ModeText(preset->settings.mode));
+                                .arg(path, CaptureModeToText(preset->settings.mode));
                 continue;
             }
             if (preset->name.trimmed().isEmpty()) {
@@ -536,7 +536,7 @@ int importPresets(Context& context, const QCommandLineParser& parser, const QStr
                 problems << QStringLiteral(
                                 "the %1 list would hold %2 presets after the import; a list "
                                 "holds at most %3")
-                                .arg(ModeText(mode))
+                                .arg(CaptureModeToText(mode))
                                 .arg(after)
                                 .arg(MaxPresetsPerList);
             }
@@ -600,9 +600,10 @@ int importPresets(Context& context, const QCommandLineParser& parser, const QStr
     if (context.Json()) {
         QJsonArray actions;
         for (const Step& step : steps) {
-            QJsonObject action{{QStringLiteral("action"), actionText(step.action)},
-                               {QStringLiteral("mode"), ModeText(step.preset.settings.mode)},
-                               {QStringLiteral("name"), step.originalName}};
+            QJsonObject action{
+                {QStringLiteral("action"), actionText(step.action)},
+                {QStringLiteral("mode"), CaptureModeToText(step.preset.settings.mode)},
+                {QStringLiteral("name"), step.originalName}};
             if (step.action == Step::Rename) {
                 action.insert(QStringLiteral("as"), step.preset.name);
             }
@@ -643,7 +644,7 @@ int importPresets(Context& context, const QCommandLineParser& parser, const QStr
             detail = step.identical ? QStringLiteral("skipped: identical")
                                     : QStringLiteral("the name is taken");
         }
-        rows << QStringList{actionText(step.action), ModeText(step.preset.settings.mode),
+        rows << QStringList{actionText(step.action), CaptureModeToText(step.preset.settings.mode),
                             step.originalName, detail};
     }
     if (!rows.isEmpty() && rows.size() <= 200) {

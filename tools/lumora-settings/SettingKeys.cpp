@@ -4,9 +4,9 @@
 #include "Context.h"
 #include "Errors.h"
 #include "Output.h"
-#include "TextForms.h"
 
 #include "controller/CaptureSettingsController.h"
+#include "controller/RecordText_p.h"
 #include "controller/SettingText.h"
 #include "platform/QSettingsManager.h"
 
@@ -88,7 +88,8 @@ std::unique_ptr<CaptureSettingsCatalog> OpenCatalog(Context& context)
 
 namespace {
 
-using Tavrel::Lumora::CaptureSettings;
+using namespace Tavrel::Lumora;
+using Tavrel::Lumora::Internal::FieldPath;
 
 QStringList Utf8List(const QVector<std::string>& texts)
 {
@@ -115,59 +116,60 @@ const std::vector<FieldSetting>& FieldSettings()
     // The fields CaptureSettingsController::CreateCaptureSettings reads from
     // the stores, each with the key of the store's getter it uses.
     static const std::vector<FieldSetting> table{
-        {"area.rect", "user_capture_selected_area",
+        {FieldPath(&AreaSettings::rect), "user_capture_selected_area",
          [](const CaptureSettings& s) { return QVariant(s.area.rect); }},
-        {"video.codecId", "video_codec_id",
+        {FieldPath(&VideoSettings::codecId), "video_codec_id",
          [](const CaptureSettings& s) { return QVariant(int(s.video.codecId)); }},
-        {"video.frameRate", "frame_rate",
+        {FieldPath(&VideoSettings::frameRate), "frame_rate",
          [](const CaptureSettings& s) { return QVariant(s.video.frameRate); }},
-        {"video.frameSizeId", "frame_size_id",
+        {FieldPath(&VideoSettings::frameSizeId), "frame_size_id",
          [](const CaptureSettings& s) { return QVariant(int(s.video.frameSizeId)); }},
-        {"video.videoCaptureMethod", "video_capture_method",
+        {FieldPath(&VideoSettings::videoCaptureMethod), "video_capture_method",
          [](const CaptureSettings& s) { return QVariant(int(s.video.videoCaptureMethod)); }},
-        {"audio.deviceUids", "audio_device_uids",
+        {FieldPath(&AudioSettings::deviceUids), "audio_device_uids",
          [](const CaptureSettings& s) { return QVariant(Utf8List(s.audio.deviceUids)); }},
-        {"audio.systemAudioEnabled", "system_audio_enabled",
+        {FieldPath(&AudioSettings::systemAudioEnabled), "system_audio_enabled",
          [](const CaptureSettings& s) { return QVariant(s.audio.systemAudioEnabled); }},
-        {"audio.quality", "audio_quality_id",
+        {FieldPath(&AudioSettings::quality), "audio_quality_id",
          [](const CaptureSettings& s) { return QVariant(int(s.audio.quality)); }},
-        {"effects.typeRecordKeystrokes", "type_record_keystrokes",
+        {FieldPath(&EffectsSettings::typeRecordKeystrokes), "type_record_keystrokes",
          [](const CaptureSettings& s) { return QVariant(int(s.effects.typeRecordKeystrokes)); }},
-        {"effects.translationRecordKeystrokes", "enable_captured_key_translation",
+        {FieldPath(&EffectsSettings::translationRecordKeystrokes),
+         "enable_captured_key_translation",
          [](const CaptureSettings& s) { return QVariant(s.effects.translationRecordKeystrokes); }},
-        {"effects.showCursor", "show_cursor",
+        {FieldPath(&EffectsSettings::showCursor), "show_cursor",
          [](const CaptureSettings& s) { return QVariant(s.effects.showCursor); }},
-        {"effects.highlightCursor", "highlight_cursor",
+        {FieldPath(&EffectsSettings::highlightCursor), "highlight_cursor",
          [](const CaptureSettings& s) { return QVariant(s.effects.highlightCursor); }},
-        {"effects.highlightCursorSize", "highlight_cursor_size",
+        {FieldPath(&EffectsSettings::highlightCursorSize), "highlight_cursor_size",
          [](const CaptureSettings& s) { return QVariant(s.effects.highlightCursorSize); }},
-        {"effects.highlightCursorColor", "highlight_cursor_color",
+        {FieldPath(&EffectsSettings::highlightCursorColor), "highlight_cursor_color",
          [](const CaptureSettings& s) { return QVariant(s.effects.highlightCursorColor); }},
-        {"effects.highlightClicks", "highlight_clicks",
+        {FieldPath(&EffectsSettings::highlightClicks), "highlight_clicks",
          [](const CaptureSettings& s) { return QVariant(s.effects.highlightClicks); }},
-        {"effects.highlightClicksColorLeft", "highlight_clicks_color_left",
+        {FieldPath(&EffectsSettings::highlightClicksColorLeft), "highlight_clicks_color_left",
          [](const CaptureSettings& s) { return QVariant(s.effects.highlightClicksColorLeft); }},
-        {"effects.highlightClicksColorRight", "highlight_clicks_color_right",
+        {FieldPath(&EffectsSettings::highlightClicksColorRight), "highlight_clicks_color_right",
          [](const CaptureSettings& s) { return QVariant(s.effects.highlightClicksColorRight); }},
-        {"effects.useClickSounds", "use_click_sounds",
+        {FieldPath(&EffectsSettings::useClickSounds), "use_click_sounds",
          [](const CaptureSettings& s) { return QVariant(s.effects.useClickSounds); }},
-        {"effects.customClickDownSound", "custom_click_down_sound",
+        {FieldPath(&EffectsSettings::customClickDownSound), "custom_click_down_sound",
          [](const CaptureSettings& s) { return QVariant(s.effects.customClickDownSound); }},
-        {"effects.volumeClickSound", "volume_sound_click",
+        {FieldPath(&EffectsSettings::volumeClickSound), "volume_sound_click",
          [](const CaptureSettings& s) { return VolumePercent(s.effects.volumeClickSound); }},
-        {"webCamera.enabled", "web_camera_enabled",
+        {FieldPath(&WebCameraSettings::enabled), "web_camera_enabled",
          [](const CaptureSettings& s) { return QVariant(s.webCamera.enabled); }},
-        {"webCamera.deviceUid", "web_camera_device_uid",
+        {FieldPath(&WebCameraSettings::deviceUid), "web_camera_device_uid",
          [](const CaptureSettings& s) {
              return QVariant(QString::fromStdString(s.webCamera.deviceUid));
          }},
-        {"webCamera.captureResolution", "web_camera_output_frame_size",
+        {FieldPath(&WebCameraSettings::captureResolution), "web_camera_output_frame_size",
          [](const CaptureSettings& s) { return QVariant(s.webCamera.captureResolution); }},
-        {"webCamera.fps", "web_camera_frame_rate",
+        {FieldPath(&WebCameraSettings::fps), "web_camera_frame_rate",
          [](const CaptureSettings& s) { return QVariant(s.webCamera.fps); }},
-        {"webCamera.cameraPosition", "web_camera_position",
+        {FieldPath(&WebCameraSettings::cameraPosition), "web_camera_position",
          [](const CaptureSettings& s) { return QVariant(int(s.webCamera.cameraPosition)); }},
-        {"webCamera.PiPProcentSize", "web_camera_result_pip_size",
+        {FieldPath(&WebCameraSettings::PiPProcentSize), "web_camera_result_pip_size",
          [](const CaptureSettings& s) { return QVariant(s.webCamera.PiPProcentSize); }},
     };
     return table;
@@ -176,7 +178,7 @@ const std::vector<FieldSetting>& FieldSettings()
 QString FieldKey(const QString& field)
 {
     for (const FieldSetting& row : FieldSettings()) {
-        if (field == QLatin1String(row.field)) {
+        if (field == row.field) {
             return QString::fromLatin1(row.key);
         }
     }
@@ -200,81 +202,17 @@ QStringList DeclaredRuleProblems(const CaptureSettings& settings, const QString&
         const SettingDeclaration& declaration = declarations[i];
         if (!declaration.Accepts(row.value(settings))) {
             if (texts.isEmpty()) {
-                for (const auto& field : SettingsFields(settings)) {
+                for (const auto& field : CaptureSettingsFieldTexts(settings)) {
                     texts.insert(field.first, field.second);
                 }
             }
             problems << QStringLiteral(
                             "%1.%2: %3 is refused, as \"set %4\" refuses it: expected %5")
-                            .arg(path, QString::fromLatin1(row.field),
-                                 texts.value(QString::fromLatin1(row.field)),
+                            .arg(path, row.field, texts.value(row.field),
                                  QString::fromLatin1(row.key), declaration.AcceptedText());
         }
     }
     return problems;
-}
-
-namespace {
-
-QJsonArray RectJson(const QRect& rect)
-{
-    return QJsonArray{rect.x(), rect.y(), rect.width(), rect.height()};
-}
-
-QJsonValue NumberJson(double value)
-{
-    if (std::isfinite(value)) {
-        return value;
-    }
-    return Tavrel::Lumora::SettingValueToText(
-        SettingDeclaration("", "", Type::DOUBLE, SettingDeclaration::Storage::DOUBLE, 0.0, ""),
-        value);
-}
-
-}  // namespace
-
-QJsonValue SettingJson(const SettingDeclaration& declaration, const QVariant& value)
-{
-    switch (declaration.GetType()) {
-        case Type::BOOL:
-            return value.toBool();
-        case Type::INT:
-            return value.toInt();
-        case Type::ENUMERATION: {
-            for (const SettingDeclaration::Enumerator& enumerator : declaration.Enumerators()) {
-                if (enumerator.number == value.toInt() && !enumerator.name.isEmpty()) {
-                    return enumerator.name;
-                }
-            }
-            return value.toInt();
-        }
-        case Type::DOUBLE:
-            return NumberJson(value.toDouble());
-        case Type::STRING:
-            return value.toString();
-        case Type::STRING_LIST:
-            return QJsonArray::fromStringList(value.toStringList());
-        case Type::COLOR: {
-            const QColor color = value.value<QColor>();
-            return color.isValid()
-                       ? QJsonValue(Tavrel::Lumora::SettingValueToText(declaration, value))
-                       : QJsonValue();
-        }
-        case Type::RECT:
-            return RectJson(value.toRect());
-        case Type::RECT_LIST: {
-            QJsonArray rects;
-            for (const QVariant& rect : value.toList()) {
-                rects.append(RectJson(rect.toRect()));
-            }
-            return rects;
-        }
-        case Type::SIZE: {
-            const QSize size = value.toSize();
-            return QJsonArray{size.width(), size.height()};
-        }
-    }
-    return QJsonValue();
 }
 
 QJsonObject DeclarationJson(const SettingDeclaration& declaration)
@@ -283,7 +221,7 @@ QJsonObject DeclarationJson(const SettingDeclaration& declaration)
         {QStringLiteral("store"), QString::fromStdString(declaration.Store())},
         {QStringLiteral("key"), QString::fromStdString(declaration.Key())},
         {QStringLiteral("type"), SettingDeclaration::TypeName(declaration.GetType())},
-        {QStringLiteral("default"), SettingJson(declaration, declaration.Default())},
+        {QStringLiteral("default"), SettingValueToJson(declaration, declaration.Default())},
         {QStringLiteral("accepted"), declaration.AcceptedText()},
         {QStringLiteral("meaning"), declaration.Meaning()},
     };

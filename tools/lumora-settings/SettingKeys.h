@@ -5,6 +5,7 @@
 // the JSON form of a setting's value.
 
 #include "controller/CaptureSettingsCatalog.h"
+#include "controller/RecordJson_p.h"
 #include "model/CaptureSettings.h"
 #include "stores/SettingDeclaration.h"
 
@@ -44,7 +45,7 @@ std::unique_ptr<Tavrel::Lumora::CaptureSettingsCatalog> OpenCatalog(Context& con
 /// come from no setting and have no row.
 struct FieldSetting
 {
-    const char* field;
+    QString field;
     const char* key;
     /// The field's value in the form of the key's type (the click volume, 0
     /// to 1 in the record, as the percent the key holds); a value of another
@@ -61,13 +62,8 @@ QString FieldKey(const QString& field);
 QStringList DeclaredRuleProblems(const Tavrel::Lumora::CaptureSettings& settings,
                                  const QString& path);
 
-/// The value as JSON: bools, numbers and texts as themselves, an
-/// enumeration by its name (its number when it has none), a string list as
-/// an array, a colour as "#AARRGGBB" (null when invalid), a rectangle as
-/// [x, y, width, height], a rectangle list as an array of those, a size as
-/// [width, height].
-QJsonValue SettingJson(const Tavrel::Lumora::SettingDeclaration& declaration,
-                       const QVariant& value);
+/// A setting's value as JSON (controller/RecordJson_p.h).
+using Tavrel::Lumora::Internal::SettingValueToJson;
 
 /// The declaration's type, default, accepted values, meaning and, for an
 /// older key, what it is carried over into, as JSON fields.

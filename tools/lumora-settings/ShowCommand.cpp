@@ -6,9 +6,11 @@
 #include "Errors.h"
 #include "Output.h"
 #include "SettingKeys.h"
-#include "TextForms.h"
 
 #include "controller/CaptureSettingsController.h"
+#include "controller/RecordJson_p.h"
+#include "controller/RecordText_p.h"
+#include "controller/SettingText.h"
 
 #include <QJsonArray>
 
@@ -17,6 +19,9 @@ namespace LumoraSettings {
 namespace {
 
 using namespace Tavrel::Lumora;
+using Tavrel::Lumora::Internal::CaptureSettingsToJson;
+using Tavrel::Lumora::Internal::InvalidPart;
+using Tavrel::Lumora::Internal::InvalidParts;
 
 struct ModeValidity
 {
@@ -56,19 +61,20 @@ int show(Context& context, const QCommandLineParser&, const QStringList& argumen
                     {QStringLiteral("part"), part.part},
                     {QStringLiteral("reasons"), QJsonArray::fromStringList(part.reasons)}});
             }
-            validityJson.insert(ModeText(mode.mode),
+            validityJson.insert(CaptureModeToText(mode.mode),
                                 QJsonObject{{QStringLiteral("valid"), mode.invalid.isEmpty()},
                                             {QStringLiteral("invalidParts"), invalid}});
         }
         // The key "get" and "set" take for each field a setting backs.
         QJsonObject keys;
         for (const FieldSetting& row : FieldSettings()) {
-            keys.insert(QString::fromLatin1(row.field), QString::fromLatin1(row.key));
+            keys.insert(row.field, QString::fromLatin1(row.key));
         }
-        PrintJson(context.Out(), QJsonObject{{QStringLiteral("file"), context.FilePath()},
-                                             {QStringLiteral("settings"), SettingsJson(snapshot)},
-                                             {QStringLiteral("keys"), keys},
-                                             {QStringLiteral("validity"), validityJson}});
+        PrintJson(context.Out(),
+                  QJsonObject{{QStringLiteral("file"), context.FilePath()},
+                              {QStringLiteral("settings"), CaptureSettingsToJson(snapshot)},
+                              {QStringLiteral("keys"), keys},
+                              {QStringLiteral("validity"), validityJson}});
         return ExitSuccess;
     }
 
@@ -76,7 +82,7 @@ int show(Context& context, const QCommandLineParser&, const QStringList& argumen
     out << "Capture settings in " << context.FilePath() << ":\n";
     // Beside each field the key it is stored under, the name "get" and
     // "set" take; a field without one is no stored setting.
-    QVector<QPair<QString, QString>> fields = SettingsFields(snapshot);
+    QVector<QPair<QString, QString>> fields = CaptureSettingsFieldTexts(snapshot);
     for (auto& field : fields) {
         const QString key = FieldKey(field.first);
         if (!key.isEmpty()) {
@@ -87,15 +93,15 @@ int show(Context& context, const QCommandLineParser&, const QStringList& argumen
     out << "\nValidity:\n";
     for (const ModeValidity& mode : modes) {
         if (mode.invalid.isEmpty()) {
-            out << "  " << ModeText(mode.mode) << ": valid\n";
+            out << "  " << CaptureModeToText(mode.mode) << ": valid\n";
             continue;
         }
         QStringList names;
         for (const InvalidPart& part : mode.invalid) {
             names << part.part;
         }
-        out << "  " << ModeText(mode.mode) << ": invalid (" << names.join(QStringLiteral(", "))
-            << ")\n";
+        out << "  " << CaptureModeToText(mode.mode) << ": invalid ("
+            << names.join(QStringLiteral(", ")) << ")\n";
         for (const InvalidPart& part : mode.invalid) {
             for (const QString& reason : part.reasons) {
                 out << "    " << part.part << ": " << reason << '\n';
