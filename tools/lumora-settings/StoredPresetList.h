@@ -14,6 +14,7 @@
 #include "model/CaptureMode.h"
 #include "model/CapturePreset.h"
 #include "platform/ISettingsUpdating.h"
+#include "presets/PresetListStore_p.h"
 
 #include <QString>
 #include <QVector>
@@ -43,7 +44,8 @@ struct StoredPresetList
         DAMAGED,  ///< bytes that do not: presets holds what could be read
         OTHER,    ///< a value of another form than bytes
     };
-    using Kept = std::variant<std::vector<unsigned char>, std::string, int, double, bool>;
+    /// A value of any type the settings hold, as the preset manager keeps it.
+    using Kept = Tavrel::Lumora::Internal::StoredValue;
 
     Form form = Form::ABSENT;
     /// WHOLE and DAMAGED: the presets read, in stored order.
