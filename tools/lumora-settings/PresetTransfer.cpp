@@ -13,6 +13,7 @@
 #include "Backup.h"
 #include "Command.h"
 #include "Context.h"
+#include "DocumentRefusal.h"
 #include "Errors.h"
 #include "JsonDocument.h"
 #include "Output.h"
@@ -344,20 +345,13 @@ int importPresets(Context& context, const QCommandLineParser& parser, const QStr
     }
 
     if (!problems.isEmpty()) {
-        if (context.Json()) {
-            PrintJson(context.Out(), QJsonObject{{QStringLiteral("file"), source},
-                                                 {QStringLiteral("valid"), false},
-                                                 {QStringLiteral("problems"),
-                                                  QJsonArray::fromStringList(problems)}});
-        }
-        for (const QString& problem : problems) {
-            context.Err() << "lumora-settings: " << source << ": " << problem << '\n';
-        }
-        throw OperationError(
+        RefuseDocument(
+            context, source, problems,
             QStringLiteral("import of %1 refused: %2 problems in %3 presets; nothing was changed")
                 .arg(Quoted(source))
                 .arg(problems.size())
-                .arg(document.size()));
+                .arg(document.size()),
+            [](const QString& problem) { return problem; });
     }
 
     QString backup;
