@@ -10,9 +10,10 @@
 //
 
 #include "core/Pointers.h"
+#include "platform/ISettingsWatching.h"
+#include "platform/SettingsManager.h"
 #include "presets/CapturePresetManager.h"
 #include "presets/PresetGroups_p.h"
-#include "presets/PresetListMerge_p.h"
 
 #include <QList>
 #include <QMap>
@@ -22,10 +23,6 @@
 #include <vector>
 
 namespace Tavrel {
-namespace App {
-class ISettingsManager;
-class ISettingsWatching;
-}  // namespace App
 namespace Lumora {
 namespace Internal {
 

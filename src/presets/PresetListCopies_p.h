@@ -15,9 +15,6 @@
 #include <string>
 
 namespace Tavrel {
-namespace App {
-class ISettingsManager;
-}
 namespace Lumora {
 namespace Internal {
 
