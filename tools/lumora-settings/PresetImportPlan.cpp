@@ -3,7 +3,6 @@
 #include "Errors.h"
 #include "Output.h"
 #include "PresetSupport.h"
-#include "StoredPresetList.h"
 #include "TextForms.h"
 
 #include "platform/QSettingsManager.h"

@@ -4,23 +4,11 @@
 // against the lists, and the import as an update of what is stored, which
 // plans again on the lists the file holds at the commit.
 
-#include "model/CaptureMode.h"
-#include "model/CapturePreset.h"
-#include "platform/ISettingsUpdating.h"
+// The update stores the lists as StoredPresetList.h does.
+#include "StoredPresetList.h"
 
 #include <QMap>
-#include <QString>
 #include <QStringList>
-#include <QVector>
-
-#include <memory>
-#include <vector>
-
-namespace Tavrel {
-namespace App {
-class QSettingsManager;
-}
-}  // namespace Tavrel
 
 namespace LumoraSettings {
 namespace PresetImport {
@@ -38,6 +26,7 @@ enum class OnConflict
 /// What the import does with one preset of the document.
 struct Step
 {
+    /// actionText (PresetTransfer.cpp) names them in this order.
     enum Action
     {
         Add,

@@ -212,17 +212,9 @@ OnConflict onConflict(const QCommandLineParser& parser)
 
 QString actionText(Step::Action action)
 {
-    switch (action) {
-        case Step::Add:
-            return QStringLiteral("add");
-        case Step::Rename:
-            return QStringLiteral("rename");
-        case Step::Skip:
-            return QStringLiteral("skip");
-        case Step::Replace:
-            return QStringLiteral("replace");
-    }
-    return QString();
+    // In the order of Step::Action.
+    static const char* const names[] = {"add", "rename", "skip", "replace"};
+    return QString::fromLatin1(names[action]);
 }
 
 /// Shows progress on stderr while it is a terminal.

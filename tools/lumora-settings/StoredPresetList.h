@@ -21,14 +21,12 @@
 
 #include <memory>
 #include <string>
-#include <variant>
 #include <vector>
 
 namespace Tavrel {
 namespace App {
-class ISettingsManager;
 class QSettingsManager;
-}  // namespace App
+}
 }  // namespace Tavrel
 
 namespace LumoraSettings {
