@@ -3,6 +3,7 @@
 #include "platform/ISettingsWatching.h"
 #include "platform/SettingsManager.h"
 #include "presets/CapturePresetManager_p.h"
+#include "presets/PresetWebPage_p.h"
 
 #include <QCoreApplication>
 #include <QEvent>

@@ -1,5 +1,7 @@
 #include "presets/PresetGroups_p.h"
 
+#include "presets/PresetWebPage_p.h"
+
 #include <QCoreApplication>
 
 namespace Tavrel {
@@ -12,7 +14,6 @@ const char* const translationContext = "CapturePresetManager";
 
 // The source texts of the standard names. They are translated when applied,
 // so that a language change takes effect on the next renaming.
-const char* const scrollId = QT_TRANSLATE_NOOP("CapturePresetManager", "scroll");
 const char* const movieLastName =
     QT_TRANSLATE_NOOP("CapturePresetManager", "Repeat last recording");
 const char* const movieFullscreenName =
@@ -22,15 +23,13 @@ const char* const imageLastName = QT_TRANSLATE_NOOP("CapturePresetManager", "Rep
 const char* const imageFullscreenName =
     QT_TRANSLATE_NOOP("CapturePresetManager", "Fullscreen screenshot");
 const char* const imageRegionName = QT_TRANSLATE_NOOP("CapturePresetManager", "Region screenshot");
-const char* const imageScrollName =
-    QT_TRANSLATE_NOOP("CapturePresetManager", "Web-page screenshot");
 
-QString Translated(const char* sourceText)
+}  // namespace
+
+QString TranslatedName(const char* sourceText)
 {
     return QCoreApplication::translate(translationContext, sourceText);
 }
-
-}  // namespace
 
 PresetGroup::PresetGroup(CaptureMode groupMode) : mode(groupMode)
 {
@@ -61,7 +60,7 @@ PresetGroup::PresetGroup(CaptureMode groupMode) : mode(groupMode)
 void PresetGroup::Rename(int index, const char* sourceText) const
 {
     if (const std::shared_ptr<CapturePreset> preset = presets.value(index)) {
-        preset->name = Translated(sourceText);
+        preset->name = TranslatedName(sourceText);
     }
 }
 
@@ -86,26 +85,6 @@ QMap<CaptureMode, PresetGroup> MakeGroups()
     return groups;
 }
 
-CapturePreset AddStandardScroll(PresetGroup& image)
-{
-    auto scroll = std::make_shared<CapturePreset>(Translated(scrollId));
-    scroll->settings.mode = CaptureMode::IMAGE;
-    scroll->modifiers = CapturePreset::SCROLL_REGION;
-    const CapturePreset asBuilt = *scroll;
-    image.Append(scroll);
-    image.positions.scroll = image.presets.size() - 1;
-    return asBuilt;
-}
-
-ScrollRecognition StandardScrollRecognition(const CapturePreset& asBuilt)
-{
-    ScrollRecognition recognition;
-    recognition.names = QStringList{QLatin1String(scrollId), Translated(scrollId),
-                                    QLatin1String(imageScrollName), Translated(imageScrollName)};
-    recognition.asBuilt = asBuilt;
-    return recognition;
-}
-
 void RenameStandardPresets(const PresetGroup& group)
 {
     // Where positions coincide in a short restored list, the later name
@@ -119,7 +98,7 @@ void RenameStandardPresets(const PresetGroup& group)
         group.Rename(at.last, imageLastName);
         group.Rename(at.fullscreen, imageFullscreenName);
         group.Rename(at.region, imageRegionName);
-        group.Rename(at.scroll, imageScrollName);
+        RenameStandardScroll(group);
     }
 }
 

@@ -30,8 +30,8 @@ struct PresetGroup
 {
     PresetGroup() = default;
 
-    /// The built-in list of the mode, except the scroll preset, which
-    /// AddStandardScroll adds to the IMAGE group.
+    /// The built-in list of the mode, except the web-page preset, which
+    /// AddStandardScroll (PresetWebPage_p.h) adds to the IMAGE group.
     explicit PresetGroup(CaptureMode groupMode);
 
     /// A preset no stored list holds yet.
@@ -65,17 +65,12 @@ struct PresetGroup
     bool syncedWhole = true;  ///< whether those bytes read back whole
 };
 
+/// \a sourceText, the source text of a standard name, in the application's
+/// language.
+QString TranslatedName(const char* sourceText);
+
 /// The built-in groups of MOVIE and IMAGE.
 QMap<CaptureMode, PresetGroup> MakeGroups();
-
-/// Appends the standard web-page preset to the IMAGE group \a image and
-/// notes its position; returns the preset as built.
-CapturePreset AddStandardScroll(PresetGroup& image);
-
-/// The names the standard web-page preset is stored under in the current
-/// language (its id, or its name untranslated or translated), and the
-/// preset as built, \a asBuilt.
-ScrollRecognition StandardScrollRecognition(const CapturePreset& asBuilt);
 
 /// Gives the standard presets of \a group their names in the application's
 /// language.

@@ -3,6 +3,7 @@
 #include "platform/SettingsManager.h"
 #include "presets/CapturePresetStorage.h"
 #include "presets/PresetListCopies_p.h"
+#include "presets/PresetWebPage_p.h"
 
 #include <algorithm>
 #include <cstring>
@@ -13,21 +14,6 @@ namespace Lumora {
 namespace Internal {
 
 namespace {
-
-/// Where the IMAGE list holds the web-page preset, and the digest of the
-/// list that position describes: another writer that stores the list
-/// without them leaves a digest that no longer matches.
-void StorePosition(App::ISettingsManager& manager, const StoredState& state, int scroll,
-                   const ListBytes& list)
-{
-    if (state.scrollPosition != scroll) {
-        manager.SetInt(CapturePresetStorage::ScrollPositionKey(), scroll);
-    }
-    const std::string digest = CapturePresetStorage::ListDigest(list);
-    if (state.digest != digest) {
-        manager.SetString(CapturePresetStorage::ScrollPositionDigestKey(), digest);
-    }
-}
 
 Plan StoreMerged(App::ISettingsManager& manager, const Snapshot& own, const Operation& operation,
                  const ScrollRecognition& recognition)
@@ -59,14 +45,7 @@ StoredState ReadStored(const App::ISettingsManager& manager, CaptureMode mode)
     StoredState state;
     state.bytes = manager.GetBytes(CapturePresetStorage::ListKey(mode), {});
     if (mode == CaptureMode::IMAGE) {
-        state.scrollPosition =
-            manager.GetInt(CapturePresetStorage::ScrollPositionKey(), noStoredPosition);
-        state.digest = manager.GetString(CapturePresetStorage::ScrollPositionDigestKey(), {});
-        if (!state.digest.empty()) {
-            state.tie = state.digest == CapturePresetStorage::ListDigest(state.bytes)
-                            ? StoredState::Tie::Tied
-                            : StoredState::Tie::Stale;
-        }
+        ReadScrollPosition(manager, state);
     }
     return state;
 }
