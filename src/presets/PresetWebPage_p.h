@@ -9,12 +9,10 @@
 // version to version without notice.
 //
 
+#include "platform/SettingsManager.h"
 #include "presets/PresetGroups_p.h"
 
 namespace Tavrel {
-namespace App {
-class ISettingsManager;
-}
 namespace Lumora {
 namespace Internal {
 
