@@ -182,7 +182,7 @@ const CommandRegistrar helpCommand({
                                      QStringLiteral("The command: \"set\", \"presets list\"."),
                                      QStringLiteral("[COMMAND]"));
     },
-    // Answered before any settings file is chosen (run below).
+    // Answered before any settings file is chosen (run in main.cpp).
     [](Context&, const QCommandLineParser&, const QStringList&) { return ExitSuccess; },
 });
 
