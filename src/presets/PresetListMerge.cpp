@@ -4,6 +4,7 @@
 #include "io/CaptureSettingsDirectStream_p.h"
 #include "io/CaptureSettingsIO.h"
 #include "presets/CapturePresetListConverter.h"
+#include "presets/PresetWebPage_p.h"
 
 #include <QDataStream>
 #include <QHash>
@@ -116,50 +117,6 @@ StandardPositions Clamped(const StandardPositions& positions, int size)
     return clamped;
 }
 
-bool IsAsBuilt(const CapturePreset& preset, const CapturePreset& standard)
-{
-    const CaptureSettings& a = preset.settings;
-    const CaptureSettings& b = standard.settings;
-    return preset.modifiers == standard.modifiers && a == b &&
-           a.audio.systemAudioEnabled == b.audio.systemAudioEnabled &&
-           a.webCamera.enabled == b.webCamera.enabled;
-}
-
-/// Where a restored list holds the web-page preset (\a built: where the
-/// built-in list holds it), -1 for nowhere. The stored position decides
-/// where it is tied to the list. A position stored without a digest (by an
-/// earlier version) is taken where a scrolling screenshot preset stands
-/// there. Without a position, or with one another writer left stale, such a
-/// preset is taken for it only by a name the standard preset is stored under
-/// or by being, apart from its name, the standard preset as built, which a
-/// user's own preset hardly is; a user's preset never gets the web-page name
-/// on the strength of where it happens to stand.
-int RecogniseScroll(const QVector<Entry>& entries, const StoredState& stored,
-                    const ScrollRecognition& recognition, int built)
-{
-    const int size = entries.size();
-    if (stored.tie == StoredState::Tie::Tied) {
-        const int position = stored.scrollPosition;
-        return position >= 0 && position < size ? position : -1;
-    }
-    if (built < 0 || built >= size) {
-        return -1;
-    }
-    const CapturePreset& preset = *entries[built].preset;
-    if (!preset.modifiers.testFlag(CapturePreset::SCROLL_REGION) ||
-        preset.settings.mode != CaptureMode::IMAGE) {
-        return -1;
-    }
-    const int position =
-        stored.tie == StoredState::Tie::Stale ? noStoredPosition : stored.scrollPosition;
-    if (position == built) {
-        return built;
-    }
-    const bool known =
-        recognition.names.contains(preset.name) || IsAsBuilt(preset, recognition.asBuilt);
-    return position == noStoredPosition && known ? built : -1;
-}
-
 /// Restore: the stored list replaces the built-in one as it stands.
 Plan Adopt(const Snapshot& own, const QVector<Entry>& entries, const StoredState& stored,
            const ScrollRecognition& recognition)
@@ -170,7 +127,10 @@ Plan Adopt(const Snapshot& own, const QVector<Entry>& entries, const StoredState
         plan.list.append(NewSlot(entry));
     }
     plan.positions = Clamped(own.positions, entries.size());
-    plan.positions.scroll = RecogniseScroll(entries, stored, recognition, own.positions.scroll);
+    const int built = own.positions.scroll;
+    const CapturePreset* atBuilt =
+        built >= 0 && built < entries.size() ? entries[built].preset.get() : nullptr;
+    plan.positions.scroll = RecogniseScroll(entries.size(), atBuilt, stored, recognition, built);
     return plan;
 }
 

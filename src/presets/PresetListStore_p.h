@@ -23,10 +23,6 @@ class ISettingsManager;
 namespace Lumora {
 namespace Internal {
 
-/// At most this many copies of values that could not be read are kept per
-/// list key; the oldest go first.
-constexpr int maxKeptCopies = 10;
-
 /// A stored value of any of the types a settings manager holds.
 using StoredValue = std::variant<ListBytes, std::string, int, double, bool>;
 

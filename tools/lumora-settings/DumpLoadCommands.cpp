@@ -22,6 +22,7 @@
 #include "Backup.h"
 #include "Command.h"
 #include "Context.h"
+#include "DocumentRefusal.h"
 #include "Errors.h"
 #include "JsonDocument.h"
 #include "Output.h"
@@ -355,18 +356,11 @@ int Load(Context& context, const QCommandLineParser& parser, const QStringList& 
 
     if (!problems.isEmpty()) {
         context.Discard();
-        if (context.Json()) {
-            PrintJson(context.Out(), QJsonObject{{QStringLiteral("file"), source},
-                                                 {QStringLiteral("valid"), false},
-                                                 {QStringLiteral("problems"),
-                                                  QJsonArray::fromStringList(problems)}});
-        }
-        for (const QString& problem : problems) {
-            context.Err() << "lumora-settings: " << source << ": " << ShownText(problem) << '\n';
-        }
-        throw OperationError(QStringLiteral("load of %1 refused: %2 problems; nothing was changed")
-                                 .arg(Quoted(source))
-                                 .arg(problems.size()));
+        RefuseDocument(context, source, problems,
+                       QStringLiteral("load of %1 refused: %2 problems; nothing was changed")
+                           .arg(Quoted(source))
+                           .arg(problems.size()),
+                       ShownText);
     }
 
     // The backup is made under the file's lock, only when the commit writes

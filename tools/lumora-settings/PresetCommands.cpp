@@ -57,6 +57,22 @@ const PresetEntry* findByName(const QVector<PresetEntry>& entries, const QString
 // The entry found points into the list: never into a temporary one.
 const PresetEntry* findByName(QVector<PresetEntry>&& entries, const QString& name) = delete;
 
+/// What a command did to one preset, as JSON: {"<done>": name, "mode",
+/// "position"}.
+QJsonObject doneJson(const QString& done, const QString& name, CaptureMode mode, int position)
+{
+    return QJsonObject{{done, name},
+                       {QStringLiteral("mode"), CaptureModeToText(mode)},
+                       {QStringLiteral("position"), position}};
+}
+
+/// A preset as the reports of changes name it: "MOVIE preset 4, \"Name\"".
+QString presetText(CaptureMode mode, int position, const QString& name)
+{
+    return QStringLiteral("%1 preset %2, %3")
+        .arg(CaptureModeToText(mode), QString::number(position), Quoted(name));
+}
+
 int list(Context& context, const QCommandLineParser&, const QStringList& arguments)
 {
     if (arguments.size() > 1) {
@@ -178,9 +194,7 @@ int save(Context& context, const QCommandLineParser& parser, const QStringList& 
     context.Commit();
 
     if (context.Json()) {
-        PrintJson(context.Out(), QJsonObject{{QStringLiteral("saved"), name},
-                                             {QStringLiteral("mode"), CaptureModeToText(mode)},
-                                             {QStringLiteral("position"), position}});
+        PrintJson(context.Out(), doneJson(QStringLiteral("saved"), name, mode, position));
     } else {
         context.Out() << "saved " << CaptureModeToText(mode) << " preset " << Quoted(name)
                       << " at position " << position << '\n';
@@ -242,6 +256,16 @@ void requireStored(Context& context, CaptureMode mode, const CapturePreset& expe
                                   Quoted(expected.name)));
 }
 
+/// The preset the one argument of \a command names in the list --mode
+/// chooses, refused as presetOfItsList refuses it.
+PresetEntry argumentOfItsList(Context& context, const QCommandLineParser& parser,
+                              const QStringList& arguments, const QString& command)
+{
+    requireArguments(command, arguments, 1, QStringLiteral("a position or name"));
+    const CaptureMode mode = RequiredMode(parser, command);
+    return presetOfItsList(context, mode, arguments.first(), asName(parser), command);
+}
+
 int rename(Context& context, const QCommandLineParser& parser, const QStringList& arguments)
 {
     const QString command = QStringLiteral("presets rename");
@@ -284,13 +308,12 @@ int rename(Context& context, const QCommandLineParser& parser, const QStringList
     requireStored(context, mode, expected, command);
 
     if (context.Json()) {
-        PrintJson(context.Out(), QJsonObject{{QStringLiteral("renamed"), oldName},
-                                             {QStringLiteral("as"), newName},
-                                             {QStringLiteral("mode"), CaptureModeToText(mode)},
-                                             {QStringLiteral("position"), entry.position}});
+        QJsonObject report = doneJson(QStringLiteral("renamed"), oldName, mode, entry.position);
+        report.insert(QStringLiteral("as"), newName);
+        PrintJson(context.Out(), report);
     } else {
-        context.Out() << "renamed " << CaptureModeToText(mode) << " preset " << entry.position
-                      << ", " << Quoted(oldName) << ", to " << Quoted(newName) << '\n';
+        context.Out() << "renamed " << presetText(mode, entry.position, oldName) << ", to "
+                      << Quoted(newName) << '\n';
     }
     return ExitSuccess;
 }
@@ -298,10 +321,8 @@ int rename(Context& context, const QCommandLineParser& parser, const QStringList
 int update(Context& context, const QCommandLineParser& parser, const QStringList& arguments)
 {
     const QString command = QStringLiteral("presets update");
-    requireArguments(command, arguments, 1, QStringLiteral("a position or name"));
-    const CaptureMode mode = RequiredMode(parser, command);
-    const PresetEntry entry =
-        presetOfItsList(context, mode, arguments.first(), asName(parser), command);
+    const PresetEntry entry = argumentOfItsList(context, parser, arguments, command);
+    const CaptureMode mode = entry.mode;
     refuseStandard(context, entry,
                    QStringLiteral("keeps the settings the application gives it (\"presets "
                                   "mark-last\" sets the \"repeat last\" one)"));
@@ -325,16 +346,15 @@ int update(Context& context, const QCommandLineParser& parser, const QStringList
     }
 
     if (context.Json()) {
-        PrintJson(context.Out(), QJsonObject{{QStringLiteral("updated"), updated.name},
-                                             {QStringLiteral("mode"), CaptureModeToText(mode)},
-                                             {QStringLiteral("position"), entry.position},
-                                             {QStringLiteral("changed"), changed}});
+        QJsonObject report =
+            doneJson(QStringLiteral("updated"), updated.name, mode, entry.position);
+        report.insert(QStringLiteral("changed"), changed);
+        PrintJson(context.Out(), report);
     } else if (changed) {
-        context.Out() << "updated " << CaptureModeToText(mode) << " preset " << entry.position
-                      << ", " << Quoted(updated.name) << ", with the current settings\n";
+        context.Out() << "updated " << presetText(mode, entry.position, updated.name)
+                      << ", with the current settings\n";
     } else {
-        context.Out() << CaptureModeToText(mode) << " preset " << entry.position << ", "
-                      << Quoted(updated.name)
+        context.Out() << presetText(mode, entry.position, updated.name)
                       << ", already holds the current settings; nothing was changed\n";
     }
     return ExitSuccess;
@@ -343,10 +363,8 @@ int update(Context& context, const QCommandLineParser& parser, const QStringList
 int markLast(Context& context, const QCommandLineParser& parser, const QStringList& arguments)
 {
     const QString command = QStringLiteral("presets mark-last");
-    requireArguments(command, arguments, 1, QStringLiteral("a position or name"));
-    const CaptureMode mode = RequiredMode(parser, command);
-    const PresetEntry entry =
-        presetOfItsList(context, mode, arguments.first(), asName(parser), command);
+    const PresetEntry entry = argumentOfItsList(context, parser, arguments, command);
+    const CaptureMode mode = entry.mode;
     const QStringList problems = PresetProblems(*entry.preset);
     if (!problems.isEmpty()) {
         throw OperationError(QStringLiteral("preset %1 of %2, %3, is not usable: %4")
@@ -358,12 +376,11 @@ int markLast(Context& context, const QCommandLineParser& parser, const QStringLi
     const QString lastName = context.Presets().GetLastCapturePreset(mode)->name;
     context.Commit();
     if (context.Json()) {
-        PrintJson(context.Out(), QJsonObject{{QStringLiteral("marked"), entry.preset->name},
-                                             {QStringLiteral("mode"), CaptureModeToText(mode)},
-                                             {QStringLiteral("position"), entry.position}});
+        PrintJson(context.Out(),
+                  doneJson(QStringLiteral("marked"), entry.preset->name, mode, entry.position));
     } else {
-        context.Out() << "marked " << CaptureModeToText(mode) << " preset " << entry.position
-                      << ", " << Quoted(entry.preset->name) << ", as " << Quoted(lastName) << '\n';
+        context.Out() << "marked " << presetText(mode, entry.position, entry.preset->name)
+                      << ", as " << Quoted(lastName) << '\n';
     }
     return ExitSuccess;
 }
@@ -385,12 +402,10 @@ int remove(Context& context, const QCommandLineParser& parser, const QStringList
     }
     context.Commit();
     if (context.Json()) {
-        PrintJson(context.Out(), QJsonObject{{QStringLiteral("removed"), entry.preset->name},
-                                             {QStringLiteral("mode"), CaptureModeToText(mode)},
-                                             {QStringLiteral("position"), entry.position}});
+        PrintJson(context.Out(),
+                  doneJson(QStringLiteral("removed"), entry.preset->name, mode, entry.position));
     } else {
-        context.Out() << "removed " << CaptureModeToText(mode) << " preset " << entry.position
-                      << ", " << Quoted(entry.preset->name) << '\n';
+        context.Out() << "removed " << presetText(mode, entry.position, entry.preset->name) << '\n';
     }
     return ExitSuccess;
 }

@@ -13,10 +13,12 @@
 #include "Backup.h"
 #include "Command.h"
 #include "Context.h"
+#include "DocumentRefusal.h"
 #include "Errors.h"
 #include "JsonDocument.h"
 #include "Output.h"
 #include "PendingSettings.h"
+#include "PresetImportPlan.h"
 #include "PresetSupport.h"
 #include "SettingKeys.h"
 #include "StoredPresetList.h"
@@ -48,6 +50,7 @@ using namespace Tavrel::Lumora;
 using Tavrel::Lumora::Internal::CapturePresetFromJson;
 using Tavrel::Lumora::Internal::CapturePresetToJson;
 using Tavrel::Lumora::Internal::PresetProblems;
+using namespace PresetImport;
 
 const QString formatName = QStringLiteral("lumora-capture-presets");
 constexpr int formatVersion = 1;
@@ -197,13 +200,6 @@ QJsonArray readDocument(const QString& source)
     return object.value(QStringLiteral("presets")).toArray();
 }
 
-enum class OnConflict
-{
-    Rename,
-    Skip,
-    Replace,
-};
-
 OnConflict onConflict(const QCommandLineParser& parser)
 {
     const QString value = parser.value(QStringLiteral("on-conflict"));
@@ -220,207 +216,12 @@ OnConflict onConflict(const QCommandLineParser& parser)
                          .arg(Quoted(value)));
 }
 
-/// What the import does with one preset of the document.
-struct Step
-{
-    enum Action
-    {
-        Add,
-        Rename,
-        Skip,
-        Replace,
-    };
-    Action action = Add;
-    int index = 0;  ///< in the document
-    CapturePreset preset;
-    QString originalName;
-    /// Skip: the list (or an earlier preset of this import) holds a preset
-    /// of the same name and the same contents, whatever --on-conflict says.
-    bool identical = false;
-    /// Replace: the step of this import that it replaces, or the position of
-    /// the user preset of the list that takes the new contents.
-    int targetStep = -1;
-    int targetPosition = -1;
-};
-
 QString actionText(Step::Action action)
 {
     return Internal::NameIn(action, {{Step::Add, "add"},
                                      {Step::Rename, "rename"},
                                      {Step::Skip, "skip"},
                                      {Step::Replace, "replace"}});
-}
-
-/// A preset of a list, as the plan sees it.
-struct Listed
-{
-    QString name;
-    bool standard = false;
-    CapturePreset preset;
-};
-using Lists = QMap<CaptureMode, QVector<Listed>>;
-
-struct Plan
-{
-    QVector<Step> steps;
-    QStringList problems;
-};
-
-/// Each preset against the names its list holds and those the import adds
-/// before it.
-Plan MakePlan(const QVector<CapturePreset>& presets, OnConflict conflicts, const Lists& lists)
-{
-    Plan plan;
-    QMap<CaptureMode, QHash<QString, int>> listed;   // name -> first position
-    QMap<CaptureMode, QHash<QString, int>> planned;  // name -> step that adds it
-    for (auto it = lists.begin(); it != lists.end(); ++it) {
-        QHash<QString, int>& names = listed[it.key()];
-        for (int position = 0; position < it.value().size(); ++position) {
-            if (!names.contains(it.value()[position].name)) {
-                names.insert(it.value()[position].name, position);
-            }
-        }
-    }
-    const auto nameTaken = [&](CaptureMode mode, const QString& name) {
-        return planned[mode].contains(name) || listed[mode].contains(name);
-    };
-    for (int i = 0; i < presets.size(); ++i) {
-        Step step;
-        step.index = i;
-        step.preset = presets[i];
-        step.originalName = presets[i].name;
-        const CaptureMode mode = step.preset.settings.mode;
-        const QString name = step.preset.name;
-        // A preset already there as it is: importing it again changes
-        // nothing, so a repeated import leaves the file as it is.
-        bool identical = planned[mode].contains(name) &&
-                         plan.steps[planned[mode].value(name)].preset == step.preset;
-        for (const Listed& other : lists.value(mode)) {
-            identical = identical || other.preset == step.preset;
-        }
-        if (identical) {
-            step.action = Step::Skip;
-            step.identical = true;
-            plan.steps << step;
-            continue;
-        }
-        if (!nameTaken(mode, name)) {
-            planned[mode].insert(name, plan.steps.size());
-            plan.steps << step;
-            continue;
-        }
-        switch (conflicts) {
-            case OnConflict::Skip:
-                step.action = Step::Skip;
-                break;
-            case OnConflict::Rename: {
-                QString renamed;
-                for (int n = 2;
-                     nameTaken(mode, renamed = QStringLiteral("%1 (%2)").arg(name).arg(n)); ++n) {
-                }
-                step.action = Step::Rename;
-                step.preset.name = renamed;
-                planned[mode].insert(renamed, plan.steps.size());
-                break;
-            }
-            case OnConflict::Replace: {
-                step.action = Step::Replace;
-                if (planned[mode].contains(name)) {
-                    step.targetStep = planned[mode].value(name);
-                    planned[mode].insert(name, plan.steps.size());
-                    break;
-                }
-                const int position = listed[mode].value(name);
-                if (lists.value(mode)[position].standard) {
-                    plan.problems << QStringLiteral(
-                                         "presets[%1] (%2): cannot replace the standard preset %3 "
-                                         "of %4; use --on-conflict rename or skip")
-                                         .arg(i)
-                                         .arg(Quoted(name), Quoted(name), CaptureModeToText(mode));
-                } else {
-                    step.targetPosition = position;
-                }
-                break;
-            }
-        }
-        plan.steps << step;
-    }
-    // A replaced step of this import is replaced in the plan itself.
-    for (const Step& step : plan.steps) {
-        if (step.action == Step::Replace && step.targetStep >= 0) {
-            plan.steps[step.targetStep].preset.SyncFrom(step.preset);
-        }
-    }
-    return plan;
-}
-
-bool ChangesList(const QVector<Step>& steps, CaptureMode mode)
-{
-    for (const Step& step : steps) {
-        if (step.action != Step::Skip && step.preset.settings.mode == mode) {
-            return true;
-        }
-    }
-    return false;
-}
-
-/// What the import's update did when it last ran: at the commit, on the
-/// lists the file held then.
-struct Outcome
-{
-    QVector<Step> steps;
-};
-
-/// The import as an update of what is stored: it plans again against the
-/// lists stored when it runs, adds its presets to them and stores them, so
-/// that presets another process stored meanwhile stay. \a started holds each
-/// list as this command's preset manager stored it, for a key that holds no
-/// preset then (the manager's built-in list on a fresh file).
-Tavrel::App::ISettingsUpdating::Update ImportUpdate(
-    const QVector<CapturePreset>& presets, OnConflict conflicts,
-    const QMap<CaptureMode, std::vector<unsigned char>>& started,
-    const std::shared_ptr<Tavrel::App::QSettingsManager>& file,
-    const std::shared_ptr<Outcome>& outcome)
-{
-    return [presets, conflicts, started, file, outcome](Tavrel::App::ISettingsManager& stored) {
-        const Tavrel::App::ByteArrayConverter<PresetList> converter;
-        QMap<CaptureMode, StoredPresetList> now;
-        QMap<CaptureMode, PresetList> lists;
-        Lists listed;
-        for (const CaptureMode mode : {CaptureMode::MOVIE, CaptureMode::IMAGE}) {
-            now[mode] = ReadStoredPresetList(stored, file.get(), mode);
-            // What a preset manager would restore: the presets read, or the
-            // list it starts with where none can be.
-            lists[mode] =
-                now[mode].presets.isEmpty() ? converter(started.value(mode)) : now[mode].presets;
-            for (int position = 0; position < lists[mode].size(); ++position) {
-                const CapturePreset& preset = *lists[mode][position];
-                listed[mode] << Listed{preset.name, IsStandardPosition(mode, position, preset),
-                                       preset};
-            }
-        }
-        const Plan plan = MakePlan(presets, conflicts, listed);
-        if (!plan.problems.isEmpty()) {
-            throw OperationError(
-                QStringLiteral("the presets stored meanwhile conflict with the import: %1; "
-                               "nothing was changed")
-                    .arg(plan.problems.join(QStringLiteral("; "))));
-        }
-        for (const Step& step : plan.steps) {
-            PresetList& list = lists[step.preset.settings.mode];
-            if (step.action == Step::Add || step.action == Step::Rename) {
-                list << std::make_shared<CapturePreset>(step.preset);
-            } else if (step.action == Step::Replace && step.targetPosition >= 0) {
-                list[step.targetPosition]->SyncFrom(step.preset);
-            }
-        }
-        for (const CaptureMode mode : {CaptureMode::MOVIE, CaptureMode::IMAGE}) {
-            if (ChangesList(plan.steps, mode)) {
-                StorePresetList(stored, mode, now[mode], lists[mode]);
-            }
-        }
-        outcome->steps = plan.steps;
-    };
 }
 
 /// Shows progress on stderr while it is a terminal.
@@ -544,20 +345,13 @@ int importPresets(Context& context, const QCommandLineParser& parser, const QStr
     }
 
     if (!problems.isEmpty()) {
-        if (context.Json()) {
-            PrintJson(context.Out(), QJsonObject{{QStringLiteral("file"), source},
-                                                 {QStringLiteral("valid"), false},
-                                                 {QStringLiteral("problems"),
-                                                  QJsonArray::fromStringList(problems)}});
-        }
-        for (const QString& problem : problems) {
-            context.Err() << "lumora-settings: " << source << ": " << problem << '\n';
-        }
-        throw OperationError(
+        RefuseDocument(
+            context, source, problems,
             QStringLiteral("import of %1 refused: %2 problems in %3 presets; nothing was changed")
                 .arg(Quoted(source))
                 .arg(problems.size())
-                .arg(document.size()));
+                .arg(document.size()),
+            [](const QString& problem) { return problem; });
     }
 
     QString backup;

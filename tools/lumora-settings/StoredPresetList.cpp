@@ -7,8 +7,7 @@
 #include "platform/QSettingsManager.h"
 #include "presets/CapturePresetListConverter.h"
 #include "presets/CapturePresetStorage.h"
-
-#include <QDateTime>
+#include "presets/PresetListCopies_p.h"
 
 #include <algorithm>
 #include <cstring>
@@ -68,17 +67,6 @@ struct Holds
     }
 };
 
-struct Keep
-{
-    ISettingsManager& stored;
-    const std::string& key;
-    void operator()(const Bytes& v) const { stored.SetBytes(key, v); }
-    void operator()(const std::string& v) const { stored.SetString(key, v); }
-    void operator()(int v) const { stored.SetInt(key, v); }
-    void operator()(double v) const { stored.SetDouble(key, v); }
-    void operator()(bool v) const { stored.SetBool(key, v); }
-};
-
 bool holdsAnything(const ISettingsManager& stored, const std::vector<std::string>& keys,
                    const std::string& key)
 {
@@ -93,7 +81,7 @@ bool holdsAnything(const ISettingsManager& stored, const std::vector<std::string
 
 std::string CopyKeyPrefix(CaptureMode mode)
 {
-    return CapturePresetStorage::ListKey(mode) + CapturePresetStorage::UnreadableCopyInfix();
+    return Tavrel::Lumora::Internal::CopyKeyPrefix(CapturePresetStorage::ListKey(mode));
 }
 
 StoredPresetList ReadStoredPresetList(const ISettingsManager& stored,
@@ -181,14 +169,12 @@ std::string KeepUnreadable(ISettingsManager& stored, CaptureMode mode, const Sto
             return std::string();
         }
     }
-    const std::string base = prefix + QDateTime::currentDateTimeUtc()
-                                          .toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"))
-                                          .toStdString();
+    const std::string base = prefix + Tavrel::Lumora::Internal::CopyKeyStamp();
     std::string copyKey = base;
     for (int n = 2; holdsAnything(stored, keys, copyKey); ++n) {
         copyKey = base + "-" + std::to_string(n);
     }
-    std::visit(Keep{stored, copyKey}, list.kept);
+    Tavrel::Lumora::Internal::WriteStoredValue(stored, copyKey, list.kept);
     return copyKey;
 }
 

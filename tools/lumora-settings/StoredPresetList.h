@@ -14,20 +14,19 @@
 #include "model/CaptureMode.h"
 #include "model/CapturePreset.h"
 #include "platform/ISettingsUpdating.h"
+#include "presets/PresetListStore_p.h"
 
 #include <QString>
 #include <QVector>
 
 #include <memory>
 #include <string>
-#include <variant>
 #include <vector>
 
 namespace Tavrel {
 namespace App {
-class ISettingsManager;
 class QSettingsManager;
-}  // namespace App
+}
 }  // namespace Tavrel
 
 namespace LumoraSettings {
@@ -43,7 +42,8 @@ struct StoredPresetList
         DAMAGED,  ///< bytes that do not: presets holds what could be read
         OTHER,    ///< a value of another form than bytes
     };
-    using Kept = std::variant<std::vector<unsigned char>, std::string, int, double, bool>;
+    /// A value of any type the settings hold, as the preset manager keeps it.
+    using Kept = Tavrel::Lumora::Internal::StoredValue;
 
     Form form = Form::ABSENT;
     /// WHOLE and DAMAGED: the presets read, in stored order.
