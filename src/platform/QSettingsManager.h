@@ -81,32 +81,17 @@ private:
 ///
 /// Values are stored in the plain forms QSettings itself writes, so that a
 /// person can read and edit the file, and QSettings reads back each value as
-/// it was written:
-///   bool    "true" / "false"
-///   int     "-42" (decimal)
-///   double  the shortest text that reads back to the same bits ("0.1",
-///           "25", "-0"); "inf", "-inf"; every NaN as "nan" (QSettings reads
-///           no sign or payload of a NaN)
-///   string  the text itself (a leading "@" doubled, as QSettings does);
-///           QSettings' "@String(<text>)" if the text begins with a type tag
-///           ("int:", "string:", ...); "@ByteArray(...)" if the bytes are not
-///           valid UTF-8, so that no byte is lost; a U+FEFF is kept
-///   bytes   QSettings' own "@ByteArray(...)" form
-/// A getter reads a value as QSettings 5.15 hands it back (a QString, or a
-/// QByteArray for "@ByteArray(...)") converted as QVariant converts it:
-/// "frame_rate=+25" and " 5" are 25 and 5 for GetInt and GetDouble, GetDouble
-/// takes "inf" and "nan", GetBool is false for "", "0" and "false" (in any
-/// case) and true for any other text. Where this differs from QVariant:
-/// GetBool reads "no" and "off" (in any case) as false; a number QVariant
-/// would wrap into an int ("4294967297") reads as the default; GetBytes reads
-/// only "@ByteArray(...)"; GetString reads "@ByteArray(...)" as its bytes.
-/// Lists and the other "@" forms ("@Variant(...)", "@Rect(...)", ...) read as
-/// the default from every getter, and as their text from StoredText. Files
-/// written with type tags by our earlier versions ("frame_rate=double:25",
-/// "show_cursor=bool:true", "name=string:int:5") read as they always did
-/// through the getter of the tag's type ("string:" and "string-bytes:"
-/// through GetString); through another getter a tagged text is plain text.
-/// A string or bytes value of more than MaxValueBytes is refused.
+/// it was written; each setter names its form. A getter reads a value as
+/// QSettings 5.15 hands it back (a QString, or a QByteArray for
+/// "@ByteArray(...)") converted as QVariant converts it, except where the
+/// getter says otherwise. Lists and the other "@" forms ("@Variant(...)",
+/// "@Rect(...)", ...) read as the default from every getter, and as their
+/// text from StoredText. Files written with type tags by our earlier
+/// versions ("frame_rate=double:25", "show_cursor=bool:true",
+/// "name=string:int:5") read as they always did through the getter of the
+/// tag's type ("string:" and "string-bytes:" through GetString); through
+/// another getter a tagged text is plain text. A string or bytes value of
+/// more than MaxValueBytes is refused.
 ///
 /// Keys are UTF-8; a slash separates groups ("capture/stream_write_mode" is
 /// key "stream_write_mode" in section [capture]). Leading, trailing and
@@ -187,18 +172,39 @@ public:
     QSettingsManager(const QSettingsManager&) = delete;
     QSettingsManager& operator=(const QSettingsManager&) = delete;
 
-    void SetBool(const std::string& key, bool value) override;
-    void SetInt(const std::string& key, int value) override;
-    void SetString(const std::string& key, const std::string& value) override;
-    void SetBytes(const std::string& key, const std::vector<unsigned char>& value) override;
-    void SetDouble(const std::string& key, double value) override;
+    // Per type, the form a setter saves and how its getter reads.
 
+    /// Saves "true" or "false". Reads false for "", "0" and "false", and
+    /// unlike QVariant also for "no" and "off" (each in any case); true for
+    /// any other text.
+    void SetBool(const std::string& key, bool value) override;
     bool GetBool(const std::string& key, bool defaultValue) const override;
+
+    /// Saves the number in decimal ("-42"). Reads "frame_rate=+25" and " 5"
+    /// as 25 and 5; unlike QVariant, a number it would wrap into an int
+    /// ("4294967297") as the default.
+    void SetInt(const std::string& key, int value) override;
     int GetInt(const std::string& key, int defaultValue) const override;
+
+    /// Saves the shortest text that reads back to the same bits ("0.1", "25",
+    /// "-0"); "inf", "-inf"; every NaN as "nan" (QSettings reads no sign or
+    /// payload of a NaN). Reads "+25" and " 5" as 25 and 5, and "inf" and
+    /// "nan".
+    void SetDouble(const std::string& key, double value) override;
+    double GetDouble(const std::string& key, double defaultValue) const override;
+
+    /// Saves the text itself (a leading "@" doubled, as QSettings does);
+    /// QSettings' "@String(<text>)" if the text begins with a type tag
+    /// ("int:", "string:", ...); "@ByteArray(...)" if the bytes are not valid
+    /// UTF-8, so that no byte is lost. A U+FEFF is kept. Reads
+    /// "@ByteArray(...)" too, as its bytes.
+    void SetString(const std::string& key, const std::string& value) override;
     std::string GetString(const std::string& key, const std::string& defaultValue) const override;
+
+    /// Saves QSettings' own "@ByteArray(...)" form, and reads only that.
+    void SetBytes(const std::string& key, const std::vector<unsigned char>& value) override;
     std::vector<unsigned char> GetBytes(
         const std::string& key, const std::vector<unsigned char>& defaultValue) const override;
-    double GetDouble(const std::string& key, double defaultValue) const override;
 
     /// Whether the file holds an entry under the key, whatever its type and
     /// even if its value does not parse (or a batch or a kept write does).

@@ -1,9 +1,11 @@
 #pragma once
 
 // The file operations of the file-backed settings manager: reading a file
-// that must be a regular one, taking the file's lock for a bounded time, and
-// saving a new text so that the old file stays as it was unless the new one
-// reached the disk whole.
+// that must be a regular one (SettingsFile.cpp), taking the file's lock for a
+// bounded time (SettingsFileLock.cpp), saving a new text so that the old file
+// stays as it was unless the new one reached the disk whole
+// (SettingsFileSave.cpp), and keeping copies of a file before a rewrite drops
+// part of it (SettingsFileCopies.cpp).
 
 #include <QByteArray>
 #include <QLockFile>
@@ -75,6 +77,14 @@ void Save(const QString& path, const QByteArray& data);
 /// Creates `copyPath` with `data`, checked like Save. Returns false, writing
 /// nothing, if `copyPath` already exists; throws Error if it cannot be made.
 bool WriteNewFile(const QString& copyPath, const QByteArray& data);
+
+/// Keeps a copy of `fileBytes`, the file at `path` as it was read, beside
+/// it as "<file>.corrupt-<UTC yyyyMMddTHHmmssZ>" ("-2", "-3", ... within one
+/// second; an existing file is never overwritten), unless one of the kept
+/// copies holds the same bytes; then removes all but the newest ten copies.
+/// `reasons` says what a rewrite drops, for the log. Throws Error if no copy
+/// can be made.
+void KeepCopy(const QString& path, const QByteArray& fileBytes, const QString& reasons);
 
 /// Removes temporary files that an interrupted Save left beside `path`.
 /// Call it while holding the file's lock.

@@ -5,6 +5,7 @@
 #include "Output.h"
 
 #include "platform/QSettingsManager.h"
+#include "platform/SettingsFilePosix_p.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -30,9 +31,8 @@ const QString stampFormat = QStringLiteral("yyyyMMdd'T'HHmmss.zzz'Z'");
 const QString stampPattern = QStringLiteral("\\d{8}T\\d{6}\\.\\d{3}Z");
 const char* const timeVariable = "LUMORA_SETTINGS_BACKUP_TIME";
 
-// Files larger than this are neither backed up nor restored: the library
-// does not read them either.
-constexpr qint64 maxFileBytes = qint64(1) << 30;
+// Files larger than the library reads are neither backed up nor restored.
+constexpr qint64 maxFileBytes = Tavrel::App::SettingsFile::maxFileBytes;
 
 // How many suffixes are tried after the plain name is taken.
 constexpr int maxSuffix = 1000;
@@ -42,10 +42,9 @@ constexpr int maxSuffix = 1000;
 // restore uses the same form, so that its leftovers go the same way.
 const QString temporaryInfix = QStringLiteral(".save-");
 
-QByteArray native(const QString& path)
-{
-    return QFile::encodeName(path);
-}
+using Tavrel::App::SettingsFile::Descriptor;
+using Tavrel::App::SettingsFile::native;
+using Tavrel::App::SettingsFile::SyncFolder;
 
 // The operating system's reason, with what it means here where that is not
 // plain from the words alone.
@@ -57,40 +56,6 @@ QString reason(int error)
     }
     return system;
 }
-
-class Descriptor
-{
-public:
-    explicit Descriptor(int fd = -1) : fd(fd) {}
-    ~Descriptor()
-    {
-        if (fd >= 0) {
-            ::close(fd);
-        }
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-
-    int get() const { return fd; }
-    void reset(int other)
-    {
-        if (fd >= 0) {
-            ::close(fd);
-        }
-        fd = other;
-    }
-    // Closes and says whether the close succeeded (a deferred write error
-    // shows here on some file systems); errno tells why not.
-    bool close()
-    {
-        const int result = ::close(fd);
-        fd = -1;
-        return result == 0;
-    }
-
-private:
-    int fd;
-};
 
 // What failed and why, for a message that names the file.
 struct Failure
@@ -143,23 +108,13 @@ FileContents readRegular(const QString& path, bool followLink)
                 .arg(maxFileBytes)};
     }
     contents.data.reserve(int(info.st_size));
-    char buffer[65536];
-    for (;;) {
-        const ssize_t got = ::read(fd.get(), buffer, sizeof buffer);
-        if (got < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            throw Failure{reason(errno)};
-        }
-        if (got == 0) {
-            break;
-        }
-        if (contents.data.size() + got > maxFileBytes) {
-            throw Failure{QStringLiteral("it grows beyond the %1 bytes a settings file may hold")
-                              .arg(maxFileBytes)};
-        }
-        contents.data.append(buffer, int(got));
+    const int error = Tavrel::App::SettingsFile::ReadRest(fd.get(), contents.data, maxFileBytes);
+    if (error > 0) {
+        throw Failure{reason(error)};
+    }
+    if (error < 0) {
+        throw Failure{QStringLiteral("it grows beyond the %1 bytes a settings file may hold")
+                          .arg(maxFileBytes)};
     }
     contents.exists = true;
     contents.info = info;
@@ -201,18 +156,8 @@ void takeOwnerAndMode(int fd, const struct stat& like)
 // holds exactly `data`, or the reason is thrown.
 void writeAndClose(Descriptor& fd, const QByteArray& data)
 {
-    const char* next = data.constData();
-    qint64 left = data.size();
-    while (left > 0) {
-        const ssize_t written = ::write(fd.get(), next, size_t(left));
-        if (written < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            throw Failure{reason(errno)};
-        }
-        next += written;
-        left -= written;
+    if (const int error = Tavrel::App::SettingsFile::WriteFully(fd.get(), data)) {
+        throw Failure{reason(error)};
     }
     if (::fdatasync(fd.get()) != 0) {
         throw Failure{reason(errno)};
@@ -228,15 +173,6 @@ void writeAndClose(Descriptor& fd, const QByteArray& data)
     }
     if (!fd.close()) {
         throw Failure{reason(errno)};
-    }
-}
-
-void syncFolder(const QString& folder)
-{
-    Descriptor fd(::open(native(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (fd.get() >= 0) {
-        // Makes the new name durable; the data is on the disk already.
-        ::fsync(fd.get());
     }
 }
 
@@ -420,7 +356,7 @@ QString MakeBackup(Context& context, const QString& keep)
         throw OperationError(QStringLiteral("cannot back up %1 to %2: %3")
                                  .arg(Quoted(filePath), Quoted(target), failure.why));
     }
-    syncFolder(folder);
+    SyncFolder(folder);
 
     QStringList kept{QFileInfo(target).absoluteFilePath()};
     if (!keep.isEmpty()) {
@@ -525,7 +461,7 @@ RestoreOutcome RestoreBackup(Context& context, const QString& backupPath)
         throw OperationError(QStringLiteral("cannot restore %1 from %2: %3")
                                  .arg(Quoted(filePath), Quoted(backupPath), failure.why));
     }
-    syncFolder(folder);
+    SyncFolder(folder);
     outcome.changed = true;
     return outcome;
 }

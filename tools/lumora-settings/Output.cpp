@@ -1,5 +1,7 @@
 #include "Output.h"
 
+#include "platform/SettingsFilePosix_p.h"
+
 #include <QJsonDocument>
 
 #include <algorithm>
@@ -223,25 +225,8 @@ QString WrappedText(const QString& text, int width)
 
 QString KindOfFile(mode_t mode)
 {
-    if (S_ISFIFO(mode)) {
-        return QStringLiteral("a FIFO");
-    }
-    if (S_ISDIR(mode)) {
-        return QStringLiteral("a folder");
-    }
-    if (S_ISCHR(mode)) {
-        return QStringLiteral("a character device");
-    }
-    if (S_ISBLK(mode)) {
-        return QStringLiteral("a block device");
-    }
-    if (S_ISSOCK(mode)) {
-        return QStringLiteral("a socket");
-    }
-    if (S_ISLNK(mode)) {
-        return QStringLiteral("a symbolic link");
-    }
-    return QStringLiteral("something other than a file");
+    return Tavrel::App::SettingsFile::KindOfFile(mode,
+                                                 QStringLiteral("something other than a file"));
 }
 
 }  // namespace LumoraSettings
