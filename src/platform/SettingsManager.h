@@ -1,6 +1,7 @@
 #pragma once
 
 #include "LumoraExport.h"
+#include "platform/ISettingsPresence.h"
 #include "platform/ISettingsUpdating.h"
 
 #include <atomic>
@@ -43,7 +44,9 @@ public:
 /// default. UpdateStored keeps all of an update's writes or, when one throws,
 /// none. Several threads may read at once; writes come from one thread, with
 /// no reader beside them.
-class LUMORA_EXPORT MemorySettingsManager : public ISettingsManager, public ISettingsUpdating
+class LUMORA_EXPORT MemorySettingsManager : public ISettingsManager,
+                                            public ISettingsUpdating,
+                                            public ISettingsPresence
 {
 public:
     MemorySettingsManager();
@@ -63,7 +66,7 @@ public:
     double GetDouble(const std::string& key, double defaultValue) const override;
 
     /// Whether any value is stored under the key.
-    virtual bool Contains(const std::string& key) const;
+    bool Contains(const std::string& key) const override;
 
     void UpdateStored(const Update& update) override;
     std::vector<std::string> StoredKeys() const override;
