@@ -110,63 +110,27 @@ bool ReadWrittenText(const ISettingsUpdating*, const std::string&, T&)
 LUMORA_EXPORT bool ReadWrittenName(const ISettingsUpdating* updating, const std::string& key,
                                    int enumerationMetaType, int& value);
 
+/// Whether T is one of \a Types.
+template <class T, class... Types>
+constexpr bool IsOneOf = (std::is_same<T, Types>::value || ...);
+
 /// Which converter a serialized type goes through: Qt's own stream form for
 /// the simple Qt values, a dedicated ByteArrayConverter for everything else.
 template <class T>
 struct SettingsConverter
 {
-    using type = ByteArrayConverter<T>;
-};
-template <>
-struct SettingsConverter<QString>
-{
-    using type = ByteArrayConverterQDataStreamSerializer<QString>;
-};
-template <>
-struct SettingsConverter<QColor>
-{
-    using type = ByteArrayConverterQDataStreamSerializer<QColor>;
-};
-template <>
-struct SettingsConverter<QRect>
-{
-    using type = ByteArrayConverterQDataStreamSerializer<QRect>;
-};
-template <>
-struct SettingsConverter<QSize>
-{
-    using type = ByteArrayConverterQDataStreamSerializer<QSize>;
+    using type =
+        std::conditional_t<IsOneOf<T, QString, QColor, QRect, QSize>,
+                           ByteArrayConverterQDataStreamSerializer<T>, ByteArrayConverter<T>>;
 };
 
 /// Whether a T read back from the default's bytes may be handed out again:
 /// true for plain values, false for types that hold shared objects (every get
 /// of those must give objects of its own).
 template <class T>
-struct IsPlainValue : std::false_type
-{
-};
-template <>
-struct IsPlainValue<QString> : std::true_type
-{
-};
-template <>
-struct IsPlainValue<QColor> : std::true_type
-{
-};
-template <>
-struct IsPlainValue<QRect> : std::true_type
-{
-};
-template <>
-struct IsPlainValue<QSize> : std::true_type
-{
-};
-template <>
-struct IsPlainValue<QStringList> : std::true_type
-{
-};
-template <>
-struct IsPlainValue<QList<QRect>> : std::true_type
+struct IsPlainValue
+    : std::integral_constant<bool,
+                             IsOneOf<T, QString, QColor, QRect, QSize, QStringList, QList<QRect>>>
 {
 };
 
