@@ -219,21 +219,26 @@ void PendingSettings::RemoveStored(const std::string& key)
 
 std::vector<std::string> PendingSettings::saveTo(ISettingsManager& to) const
 {
+    const Tavrel::App::SettingsCapabilities offers = Tavrel::App::SettingsCapabilities::Of(&to);
+    const auto holds = [&](const std::string& key) {
+        return offers.presence ? offers.presence->Contains(key) : Tavrel::App::Contains(to, key);
+    };
     std::vector<std::string> written;
     for (const std::string& key : order) {
         const Entry& entry = values.at(key);
         if (!entry) {
-            if (!Tavrel::App::Contains(to, key)) {
+            if (!holds(key)) {
                 continue;
             }
-            auto* updating = Tavrel::App::Updating(to);
-            if (!updating) {
+            if (!offers.updating) {
                 BOOST_THROW_EXCEPTION(std::logic_error("cannot remove \"" + key +
                                                        "\": the settings manager removes no keys"));
             }
-            updating->RemoveStored(key);
+            offers.updating->RemoveStored(key);
             written.push_back(key);
-        } else if (std::visit(Differs{to, key}, *entry)) {
+        } else if (!holds(key) || std::visit(Differs{to, key}, *entry)) {
+            // An absent key differs from every value; a present one is read
+            // with two defaults, which tells its type too.
             std::visit(Write{to, key}, *entry);
             written.push_back(key);
         }
