@@ -114,8 +114,7 @@ struct LUMORA_EXPORT ByteArrayConverter<QList<QRect>>
 /// read without trusting the count: Qt's own reader reserves whatever count it
 /// finds, which damaged data turns into an allocation failure. Reading stops
 /// at the first string that cannot be read whole. Read directly; the result
-/// is that of reading string by string with a QDataStream
-/// (DecodeStringListWithStream) for every input.
+/// is that of reading string by string with a QDataStream, for every input.
 template <>
 struct LUMORA_EXPORT ByteArrayConverter<QStringList>
 {
