@@ -14,7 +14,7 @@
 #include "stores/CaptureKeyboardSettings.h"
 #include "stores/CaptureVideoSettings.h"
 #include "stores/CaptureWebCameraSettings.h"
-#include "stores/SettingsWrapper.h"
+#include "stores/SettingAccess_p.h"
 #include "stores/StoreAccess_p.h"
 
 #include <boost/throw_exception.hpp>

@@ -2,18 +2,13 @@
 
 #include "LumoraExport.h"
 #include "model/CaptureSettings.h"
+#include "stores/StoresFwd.h"
 
 #include <memory>
 
 namespace Tavrel {
 namespace Lumora {
 
-class CaptureAudioSettings;
-class CaptureCursorSettings;
-class CaptureGeneralSettings;
-class CaptureKeyboardSettings;
-class CaptureVideoSettings;
-class CaptureWebCameraSettings;
 class CapturePresetManager;
 
 /// The one object through which the application reaches the persistent

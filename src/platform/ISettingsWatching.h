@@ -47,8 +47,9 @@ public:
 /// stored meanwhile is not taken for this process's own.
 LUMORA_EXPORT void RefreshIfWatched(ISettingsManager& manager);
 
-/// The same for a shared manager, finding out what it offers once per
-/// thread and manager rather than at every call.
+/// The same for a shared manager (nothing for a null one). Code that calls
+/// it often finds out what the manager offers once instead
+/// (SettingsCapabilities.h).
 LUMORA_EXPORT void RefreshIfWatched(const std::shared_ptr<ISettingsManager>& manager);
 
 }  // namespace App

@@ -2,6 +2,7 @@
 
 #include "LumoraExport.h"
 #include "platform/ISettingsBatching.h"
+#include "platform/ISettingsPresence.h"
 #include "platform/ISettingsUpdating.h"
 #include "platform/ISettingsWatching.h"
 #include "platform/SettingsManager.h"
@@ -157,7 +158,8 @@ private:
 class LUMORA_EXPORT QSettingsManager : public ISettingsManager,
                                        public ISettingsBatching,
                                        public ISettingsWatching,
-                                       public ISettingsUpdating
+                                       public ISettingsUpdating,
+                                       public ISettingsPresence
 {
 public:
     /// The largest string or bytes value a setting holds.
@@ -208,7 +210,7 @@ public:
 
     /// Whether the file holds an entry under the key, whatever its type and
     /// even if its value does not parse (or a batch or a kept write does).
-    bool Contains(const std::string& key) const;
+    bool Contains(const std::string& key) const override;
 
     /// An entry that none of the getters reads: a value QSettings wrote in a
     /// form of its own, or a comma-separated list (a hand edit, another

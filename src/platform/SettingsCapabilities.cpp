@@ -1,11 +1,14 @@
+#include "platform/SettingsCapabilities.h"
+
 #include "platform/ISettingsBatching.h"
+#include "platform/ISettingsPresence.h"
 #include "platform/ISettingsUpdating.h"
 #include "platform/ISettingsWatching.h"
-#include "platform/QSettingsManager.h"
 #include "platform/SettingsManager.h"
 
+#include <algorithm>
+#include <cstring>
 #include <memory>
-#include <typeinfo>
 
 namespace Tavrel {
 namespace App {
@@ -16,27 +19,31 @@ ISettingsWatching::~ISettingsWatching() = default;
 
 ISettingsUpdating::~ISettingsUpdating() = default;
 
+ISettingsPresence::~ISettingsPresence() = default;
+
 std::optional<std::vector<std::string>> ISettingsUpdating::WrittenText(const std::string&) const
 {
     return std::nullopt;
 }
 
+SettingsCapabilities SettingsCapabilities::Of(ISettingsManager* manager)
+{
+    SettingsCapabilities capabilities;
+    capabilities.manager = manager;
+    if (manager) {
+        capabilities.watching = dynamic_cast<ISettingsWatching*>(manager);
+        capabilities.updating = dynamic_cast<ISettingsUpdating*>(manager);
+        capabilities.batching = dynamic_cast<ISettingsBatching*>(manager);
+        capabilities.presence = dynamic_cast<ISettingsPresence*>(manager);
+    }
+    return capabilities;
+}
+
 std::optional<std::vector<std::string>> WrittenText(const ISettingsManager& manager,
                                                     const std::string& key)
 {
-    // The stores ask for every key that holds nothing, on the file-backed
-    // manager mostly: spared the cross-cast, which costs more than the
-    // look-up itself.
-    if (typeid(manager) == typeid(QSettingsManager)) {
-        return static_cast<const QSettingsManager&>(manager).WrittenText(key);
-    }
-    if (typeid(manager) == typeid(MemorySettingsManager)) {
-        return std::nullopt;  // holds typed values only, never a person's text
-    }
-    if (const ISettingsUpdating* updating = Updating(manager)) {
-        return updating->WrittenText(key);
-    }
-    return std::nullopt;
+    const ISettingsUpdating* updating = Updating(manager);
+    return updating ? updating->WrittenText(key) : std::nullopt;
 }
 
 const ISettingsUpdating* Updating(const ISettingsManager& manager)
@@ -67,22 +74,37 @@ void RefreshIfWatched(ISettingsManager& manager)
 
 void RefreshIfWatched(const std::shared_ptr<ISettingsManager>& manager)
 {
-    // Every setter asks, and a cross-cast that fails is slow, so each thread
-    // remembers the answer for the manager it was last given. The weak
-    // reference keeps that manager's control block, so no other manager
-    // can later be taken for it.
-    thread_local std::weak_ptr<ISettingsManager> last;
-    thread_local const ISettingsManager* lastObject = nullptr;
-    thread_local ISettingsWatching* lastWatching = nullptr;
-    const bool sameOwner = !last.owner_before(manager) && !manager.owner_before(last);
-    if (!sameOwner || lastObject != manager.get()) {
-        last = manager;
-        lastObject = manager.get();
-        lastWatching = dynamic_cast<ISettingsWatching*>(manager.get());
+    if (manager) {
+        RefreshIfWatched(*manager);
     }
-    if (lastWatching) {
-        lastWatching->RefreshNow();
+}
+
+namespace {
+
+bool SameDouble(double a, double b)
+{
+    // Bit for bit, so that a stored NaN answers the same both times.
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+}  // namespace
+
+bool Contains(const ISettingsManager& manager, const std::string& key)
+{
+    if (const auto* presence = dynamic_cast<const ISettingsPresence*>(&manager)) {
+        return presence->Contains(key);
     }
+    if (const ISettingsUpdating* updating = Updating(manager)) {
+        const std::vector<std::string> keys = updating->StoredKeys();
+        if (std::find(keys.begin(), keys.end(), key) != keys.end()) {
+            return true;
+        }
+    }
+    return manager.GetBool(key, false) == manager.GetBool(key, true) ||
+           manager.GetInt(key, 0) == manager.GetInt(key, 1) ||
+           manager.GetString(key, "0") == manager.GetString(key, "1") ||
+           manager.GetBytes(key, {0}) == manager.GetBytes(key, {1}) ||
+           SameDouble(manager.GetDouble(key, 0.0), manager.GetDouble(key, 1.0));
 }
 
 }  // namespace App

@@ -20,16 +20,18 @@ T MemorySettingsManager::get(const std::string& key, const T& defaultValue) cons
 }
 
 template <class T>
-void MemorySettingsManager::set(const std::string& key, T&& value)
+void MemorySettingsManager::set(const std::string& key, const T& value)
 {
     const Values::value_type* last = lastRead.load(std::memory_order_relaxed);
     if (last && last->first == key) {
         // The entry lives in the map, which this non-const call may change.
-        const_cast<Value&>(last->second) = std::forward<T>(value);
+        const_cast<Value&>(last->second) = value;
         return;
     }
-    values[key] = std::forward<T>(value);
+    values[key] = value;
 }
+
+template class SettingsManagerByType<MemorySettingsManager>;
 
 MemorySettingsManager::MemorySettingsManager() = default;
 
@@ -65,51 +67,6 @@ void MemorySettingsManager::UpdateStored(const Update& update)
     }
 }
 MemorySettingsManager::~MemorySettingsManager() = default;
-
-void MemorySettingsManager::SetBool(const std::string& key, bool value)
-{
-    set(key, value);
-}
-void MemorySettingsManager::SetInt(const std::string& key, int value)
-{
-    set(key, value);
-}
-void MemorySettingsManager::SetString(const std::string& key, const std::string& value)
-{
-    set(key, value);
-}
-void MemorySettingsManager::SetBytes(const std::string& key,
-                                     const std::vector<unsigned char>& value)
-{
-    set(key, value);
-}
-void MemorySettingsManager::SetDouble(const std::string& key, double value)
-{
-    set(key, value);
-}
-
-bool MemorySettingsManager::GetBool(const std::string& key, bool defaultValue) const
-{
-    return get(key, defaultValue);
-}
-int MemorySettingsManager::GetInt(const std::string& key, int defaultValue) const
-{
-    return get(key, defaultValue);
-}
-std::string MemorySettingsManager::GetString(const std::string& key,
-                                             const std::string& defaultValue) const
-{
-    return get(key, defaultValue);
-}
-std::vector<unsigned char> MemorySettingsManager::GetBytes(
-    const std::string& key, const std::vector<unsigned char>& defaultValue) const
-{
-    return get(key, defaultValue);
-}
-double MemorySettingsManager::GetDouble(const std::string& key, double defaultValue) const
-{
-    return get(key, defaultValue);
-}
 
 bool MemorySettingsManager::Contains(const std::string& key) const
 {

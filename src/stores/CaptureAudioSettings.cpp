@@ -1,9 +1,6 @@
 #include "stores/CaptureAudioSettings.h"
 
-#include "core/Pointers.h"
-#include "platform/Application.h"
-#include "stores/SettingTable_p.h"
-#include "stores/SettingsWrapper.h"
+#include "stores/StoreSettings_p.h"
 
 namespace Tavrel {
 namespace Lumora {
@@ -19,7 +16,7 @@ struct Table : Internal::SettingTable<Store>
 {
     Table() : SettingTable("audio") {}
 
-    const Internal::Setting<int> audioQuality =
+    const Setting<int> audioQuality =
         AddEnumeration(Store::keyAudioQuality, Store::defaultAudioQuality,
                        {AudioQuality::AQ_11_MONO_16BIT, AudioQuality::AQ_11_STEREO_16BIT,
                         AudioQuality::AQ_22_MONO_16BIT, AudioQuality::AQ_22_STEREO_16BIT,
@@ -28,14 +25,14 @@ struct Table : Internal::SettingTable<Store>
                         AudioQuality::AQ_96_MONO_16BIT, AudioQuality::AQ_96_STEREO_16BIT},
                        "sample rate, channels and sample width of recorded audio",
                        &Store::GetAudioQuality, &Store::SetAudioQuality);
-    const Internal::Setting<QStringList> audioDeviceUids =
+    const Setting<QStringList> audioDeviceUids =
         Add("audio_device_uids", QStringList(),
             "unique identifiers of the audio input devices to record, in order",
             &Store::GetAudioDeviceUids, &Store::SetAudioDeviceUids);
-    const Internal::Setting<bool> systemAudioEnabled =
+    const Setting<bool> systemAudioEnabled =
         Add("system_audio_enabled", true, "whether the sound the system plays is recorded",
             &Store::IsSystemAudioEnabled, &Store::SetSystemAudioEnabled);
-    const Internal::Setting<bool> audioDeviceEnabled =
+    const Setting<bool> audioDeviceEnabled =
         Add("audio_device_enabled", false, "whether the chosen audio input devices are recorded",
             &Store::IsAudioDeviceEnabled, &Store::SetAudioDeviceEnabled);
 };
@@ -55,67 +52,53 @@ std::vector<StoreSetting<CaptureAudioSettings>> StoreSettingTable<CaptureAudioSe
     return TheTable().Rows();
 }
 
-struct CaptureAudioSettings::Impl
+struct CaptureAudioSettings::Impl : Internal::StoreSettings<Table>
 {
-    explicit Impl(const Table& table = TheTable())
-        : settingsManager(App::GetSettingsManager()),
-          audioQuality(Internal::MakeWrapper(settingsManager.get(), table.audioQuality)),
-          audioDeviceUids(Internal::MakeWrapper(settingsManager.get(), table.audioDeviceUids)),
-          systemAudioEnabled(
-              Internal::MakeWrapper(settingsManager.get(), table.systemAudioEnabled)),
-          audioDeviceEnabled(Internal::MakeWrapper(settingsManager.get(), table.audioDeviceEnabled))
-    {
-    }
-
-    NotNull<std::shared_ptr<App::ISettingsManager>> settingsManager;
-    App::SettingsWrapper<int> audioQuality;
-    App::SettingsWrapper<QStringList> audioDeviceUids;
-    App::SettingsWrapper<bool> systemAudioEnabled;
-    App::SettingsWrapper<bool> audioDeviceEnabled;
+    using StoreSettings::StoreSettings;
 };
 
-CaptureAudioSettings::CaptureAudioSettings() : impl(std::make_unique<Impl>()) {}
+CaptureAudioSettings::CaptureAudioSettings() : impl(std::make_unique<Impl>(*this, TheTable())) {}
 
 CaptureAudioSettings::~CaptureAudioSettings() = default;
 
 AudIO::AudioQuality CaptureAudioSettings::GetAudioQuality() const
 {
-    return static_cast<AudIO::AudioQuality>(impl->audioQuality.get());
+    return static_cast<AudIO::AudioQuality>(impl->Get(&Table::audioQuality));
 }
 
 void CaptureAudioSettings::SetAudioQuality(AudIO::AudioQuality quality)
 {
-    impl->audioQuality.set(static_cast<int>(quality));
+    impl->Set(&Table::audioQuality, static_cast<int>(quality));
 }
 
 QStringList CaptureAudioSettings::GetAudioDeviceUids() const
 {
-    return impl->audioDeviceUids.get();
+    return impl->Get(&Table::audioDeviceUids);
 }
 
 void CaptureAudioSettings::SetAudioDeviceUids(const QStringList& uids)
 {
-    impl->audioDeviceUids.set(uids);
+    impl->Set(&Table::audioDeviceUids, uids);
 }
 
 bool CaptureAudioSettings::IsSystemAudioEnabled() const
 {
-    return impl->systemAudioEnabled.get();
+    return impl->Get(&Table::systemAudioEnabled);
 }
 
 void CaptureAudioSettings::SetSystemAudioEnabled(bool enabled)
 {
-    impl->systemAudioEnabled.set(enabled);
+    impl->Set(&Table::systemAudioEnabled, enabled);
 }
 
 bool CaptureAudioSettings::IsAudioDeviceEnabled() const
 {
-    return impl->audioDeviceEnabled.get();
+    return impl->Get(&Table::audioDeviceEnabled);
 }
 
 void CaptureAudioSettings::SetAudioDeviceEnabled(bool enabled)
 {
-    impl->audioDeviceEnabled.set(enabled);
+    impl->Set(&Table::audioDeviceEnabled, enabled);
 }
 
 }  // namespace Lumora

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "LumoraExport.h"
+#include "stores/StoresFwd.h"
 
 #include <QColor>
 #include <QObject>
@@ -11,10 +12,6 @@
 
 namespace Tavrel {
 namespace Lumora {
-
-namespace Internal {
-struct StoreAccess;
-}  // namespace Internal
 
 /// The cursor and click effects of a capture: whether the cursor is
 /// recorded, its highlight, the highlight of clicks and the click sounds.
@@ -86,10 +83,7 @@ signals:
     void CustomClickDownSoundListChanged(const QStringList& sounds);
     void VolumeClickChanged(int volume);
 
-private:
-    friend struct Internal::StoreAccess;
-    struct Impl;
-    std::unique_ptr<Impl> impl;
+    LUMORA_STORE_PRIVATE_PART
 };
 
 }  // namespace Lumora

@@ -1,9 +1,6 @@
 #include "stores/CaptureGeneralSettings.h"
 
-#include "core/Pointers.h"
-#include "platform/Application.h"
-#include "stores/SettingTable_p.h"
-#include "stores/SettingsWrapper.h"
+#include "stores/StoreSettings_p.h"
 
 namespace Tavrel {
 namespace Lumora {
@@ -17,7 +14,7 @@ struct Table : Internal::SettingTable<Store>
     Table() : SettingTable("general") {}
 
     // The only store key with a "capture/" prefix.
-    const Internal::Setting<int> streamsWriteMode = AddNumbered(
+    const Setting<int> streamsWriteMode = AddNumbered(
         "capture/stream_write_mode", Store::StreamsWriteMode::DEFAULT,
         "how recorded streams are written; 0 is the default way, other numbers belong to the "
         "capture engine",
@@ -39,30 +36,25 @@ std::vector<StoreSetting<CaptureGeneralSettings>> StoreSettingTable<CaptureGener
     return TheTable().Rows();
 }
 
-struct CaptureGeneralSettings::Impl
+struct CaptureGeneralSettings::Impl : Internal::StoreSettings<Table>
 {
-    explicit Impl(const Table& table = TheTable())
-        : settingsManager(App::GetSettingsManager()),
-          streamsWriteMode(Internal::MakeWrapper(settingsManager.get(), table.streamsWriteMode))
-    {
-    }
-
-    NotNull<std::shared_ptr<App::ISettingsManager>> settingsManager;
-    App::SettingsWrapper<int> streamsWriteMode;
+    using StoreSettings::StoreSettings;
 };
 
-CaptureGeneralSettings::CaptureGeneralSettings() : impl(std::make_unique<Impl>()) {}
+CaptureGeneralSettings::CaptureGeneralSettings() : impl(std::make_unique<Impl>(*this, TheTable()))
+{
+}
 
 CaptureGeneralSettings::~CaptureGeneralSettings() = default;
 
 CaptureGeneralSettings::StreamsWriteMode CaptureGeneralSettings::GetStreamsWriteMode() const
 {
-    return static_cast<StreamsWriteMode>(impl->streamsWriteMode.get());
+    return static_cast<StreamsWriteMode>(impl->Get(&Table::streamsWriteMode));
 }
 
 void CaptureGeneralSettings::SetStreamsWriteMode(StreamsWriteMode mode)
 {
-    impl->streamsWriteMode.set(static_cast<int>(mode));
+    impl->Set(&Table::streamsWriteMode, static_cast<int>(mode));
 }
 
 }  // namespace Lumora

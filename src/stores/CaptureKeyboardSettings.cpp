@@ -1,13 +1,9 @@
 #include "stores/CaptureKeyboardSettings.h"
 
-#include "core/Pointers.h"
-#include "platform/Application.h"
 #include "platform/CaptureUtils.h"
 #include "platform/SettingsBatch.h"
-#include "stores/SettingTable_p.h"
-#include "stores/SettingsWrapper.h"
 #include "stores/StoreAccess_p.h"
-#include "stores/StoreWatch_p.h"
+#include "stores/StoreSettings_p.h"
 
 namespace Tavrel {
 namespace Lumora {
@@ -27,20 +23,31 @@ QString RefusalWithoutPermission(const QVariant& value)
     return QString();
 }
 
+// While the permission is withheld every mode reads as disabled, so only a
+// stored change to disabled is announced, as the setter does. The mode is
+// read as stored, without carrying the older key over: a stored change is
+// told while a save is, and is not the moment to write.
+bool AnnouncedWhileStored(const int& stored)
+{
+    return stored == static_cast<int>(TypeRecordKeystrokes::CAPTURE_DISABLED) ||
+           IsAccessibilityEventsAccessGranted();
+}
+
 struct Table : Internal::SettingTable<Store>
 {
     Table() : SettingTable("keyboard") { CarryOver(recordKeystrokes, typeRecordKeystrokes); }
 
     // Written by older versions; only read to carry it over, then cleared.
-    const Internal::Setting<bool> recordKeystrokes =
+    const Setting<bool> recordKeystrokes =
         AddCarriedOver("record_keystrokes", false, "whether keystrokes were recorded");
-    const Internal::Setting<int> typeRecordKeystrokes = AddEnumeration(
+    const Setting<int> typeRecordKeystrokes = AddEnumeration(
         "type_record_keystrokes", TypeRecordKeystrokes::CAPTURE_DISABLED,
         {TypeRecordKeystrokes::CAPTURE_DISABLED, TypeRecordKeystrokes::CAPTURE_ALL_KEYSTROKES,
          TypeRecordKeystrokes::CAPTURE_HOTKEYS},
         "which keystrokes are recorded; reads as CAPTURE_DISABLED while the operating system "
         "withholds the permission to observe input events",
-        &Store::GetTypeRecordKeystrokes, &Store::SetTypeRecordKeystrokes, RefusalWithoutPermission);
+        &Store::GetTypeRecordKeystrokes, &Store::SetTypeRecordKeystrokes, RefusalWithoutPermission,
+        &Store::TypeRecordKeystrokesChanged, Internal::AnnounceOnlyIf(AnnouncedWhileStored));
 };
 
 // Built once per process; every store reads it.
@@ -58,39 +65,15 @@ std::vector<StoreSetting<CaptureKeyboardSettings>> StoreSettingTable<CaptureKeyb
     return TheTable().Rows();
 }
 
-struct CaptureKeyboardSettings::Impl
+struct CaptureKeyboardSettings::Impl : Internal::StoreSettings<Table>
 {
-    explicit Impl(const Table& table = TheTable())
-        : settingsManager(App::GetSettingsManager()),
-          recordKeystrokes(Internal::MakeWrapper(settingsManager.get(), table.recordKeystrokes)),
-          typeRecordKeystrokes(
-              Internal::MakeWrapper(settingsManager.get(), table.typeRecordKeystrokes))
-    {
-    }
-
-    NotNull<std::shared_ptr<App::ISettingsManager>> settingsManager;
-    App::SettingsWrapper<bool> recordKeystrokes;
-    App::SettingsWrapper<int> typeRecordKeystrokes;
-    std::unique_ptr<Internal::StoreWatch> watch;
+    using StoreSettings::StoreSettings;
 };
 
 CaptureKeyboardSettings::CaptureKeyboardSettings()
-    : QObject(nullptr), impl(std::make_unique<Impl>())
+    : QObject(nullptr), impl(std::make_unique<Impl>(*this, TheTable()))
 {
-    // Where the manager offers watching, every stored change of the mode is
-    // signalled from here, this process's own writes included. The mode is
-    // read as stored, without carrying the older key over: a handler runs
-    // while a save is being told and does not write. While the permission is
-    // withheld every mode reads as disabled, so only a change to disabled is
-    // announced, as the setter does.
-    impl->watch = std::make_unique<Internal::StoreWatch>(impl->settingsManager.get());
-    impl->watch->On(TheTable().typeRecordKeystrokes.key, [this] {
-        const auto stored = static_cast<TypeRecordKeystrokes>(impl->typeRecordKeystrokes.get());
-        if (stored == TypeRecordKeystrokes::CAPTURE_DISABLED ||
-            IsAccessibilityEventsAccessGranted()) {
-            emit TypeRecordKeystrokesChanged(stored);
-        }
-    });
+    impl->Listen();
 }
 
 CaptureKeyboardSettings::~CaptureKeyboardSettings() = default;
@@ -98,7 +81,7 @@ CaptureKeyboardSettings::~CaptureKeyboardSettings() = default;
 std::shared_ptr<App::ISettingsManager> Internal::StoreAccess::SettingsManager(
     const CaptureKeyboardSettings& store)
 {
-    return store.impl->settingsManager.get();
+    return store.impl->SharedManager();
 }
 
 TypeRecordKeystrokes CaptureKeyboardSettings::GetTypeRecordKeystrokes()
@@ -109,7 +92,7 @@ TypeRecordKeystrokes CaptureKeyboardSettings::GetTypeRecordKeystrokes()
         return TypeRecordKeystrokes::CAPTURE_DISABLED;
     }
 
-    if (impl->recordKeystrokes.get()) {
+    if (impl->Get(&Table::recordKeystrokes)) {
         // Asked again rather than remembered: the system may withdraw it at any time.
         const bool granted = IsAccessibilityEventsAccessGranted();
         if (!granted) {
@@ -117,22 +100,22 @@ TypeRecordKeystrokes CaptureKeyboardSettings::GetTypeRecordKeystrokes()
         }
         // A reader must not fail: what cannot be saved now is saved with the
         // next save that succeeds, and the mode reads as carried over.
-        const auto all = TypeRecordKeystrokes::CAPTURE_ALL_KEYSTROKES;
+        const int all = static_cast<int>(TypeRecordKeystrokes::CAPTURE_ALL_KEYSTROKES);
         bool wrote = false;
-        App::WriteWhenPossible(*impl->settingsManager.get(), [&](App::ISettingsManager&) {
+        App::WriteWhenPossible(impl->Manager(), [&](App::ISettingsManager&) {
             if (granted) {
-                wrote = impl->typeRecordKeystrokes.set(static_cast<int>(all));
+                wrote = impl->Write(&Table::typeRecordKeystrokes, all);
             }
             // Cleared either way, so that the older choice is carried over once.
-            impl->recordKeystrokes.set(false);
+            impl->Write(&Table::recordKeystrokes, false);
         });
-        impl->watch->AfterWrite(wrote, [&] { emit TypeRecordKeystrokesChanged(all); });
+        impl->AnnounceWrite(&Table::typeRecordKeystrokes, wrote, all);
         if (granted) {
-            return all;
+            return TypeRecordKeystrokes::CAPTURE_ALL_KEYSTROKES;
         }
     }
 
-    return static_cast<TypeRecordKeystrokes>(impl->typeRecordKeystrokes.get());
+    return static_cast<TypeRecordKeystrokes>(impl->Get(&Table::typeRecordKeystrokes));
 }
 
 void CaptureKeyboardSettings::SetTypeRecordKeystrokes(TypeRecordKeystrokes type)
@@ -143,8 +126,7 @@ void CaptureKeyboardSettings::SetTypeRecordKeystrokes(TypeRecordKeystrokes type)
         RequestAccessibilityEventsAccess(AccessibilityType::INPUT_EVENTS);
         return;
     }
-    impl->watch->AfterWrite(impl->typeRecordKeystrokes.set(static_cast<int>(type)),
-                            [&] { emit TypeRecordKeystrokesChanged(type); });
+    impl->Set(&Table::typeRecordKeystrokes, static_cast<int>(type));
 }
 
 bool CaptureKeyboardSettings::IsRecordKeystrokesEnabled()

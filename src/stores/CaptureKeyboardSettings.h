@@ -2,6 +2,7 @@
 
 #include "LumoraExport.h"
 #include "model/TypeRecordKeystrokes.h"
+#include "stores/StoresFwd.h"
 
 #include <QObject>
 
@@ -9,10 +10,6 @@
 
 namespace Tavrel {
 namespace Lumora {
-
-namespace Internal {
-struct StoreAccess;
-}  // namespace Internal
 
 /// How keystrokes are recorded during a capture. Recording needs the
 /// operating system's permission to observe input events: without it the
@@ -44,10 +41,7 @@ public:
 signals:
     void TypeRecordKeystrokesChanged(Tavrel::Lumora::TypeRecordKeystrokes type);
 
-private:
-    friend struct Internal::StoreAccess;
-    struct Impl;
-    std::unique_ptr<Impl> impl;
+    LUMORA_STORE_PRIVATE_PART
 };
 
 }  // namespace Lumora

@@ -1,12 +1,9 @@
 #include "stores/CaptureVideoSettings.h"
 
-#include "core/Pointers.h"
-#include "platform/Application.h"
 #include "platform/CaptureUtils.h"
 #include "platform/SettingsBatch.h"
-#include "stores/SettingTable_p.h"
-#include "stores/SettingsWrapper.h"
 #include "stores/StoreAccess_p.h"
+#include "stores/StoreSettings_p.h"
 
 namespace Tavrel {
 namespace Lumora {
@@ -18,7 +15,6 @@ const std::string CaptureVideoSettings::keyFrameSize = "frame_size_id";
 namespace {
 
 using Store = CaptureVideoSettings;
-using Internal::Setting;
 
 // Vista and 7 grab the screen slowly while desktop composition runs; from 8
 // on composition cannot be turned off anyway.
@@ -103,166 +99,131 @@ std::vector<StoreSetting<CaptureVideoSettings>> StoreSettingTable<CaptureVideoSe
     return TheTable().Rows();
 }
 
-struct CaptureVideoSettings::Impl
+struct CaptureVideoSettings::Impl : Internal::StoreSettings<Table>
 {
-    explicit Impl(const Table& table = TheTable())
-        : settingsManager(App::GetSettingsManager()),
-          videoCodecId(Internal::MakeWrapper(settingsManager.get(), table.videoCodecId)),
-          frameRate(Internal::MakeWrapper(settingsManager.get(), table.frameRate)),
-          frameSize(Internal::MakeWrapper(settingsManager.get(), table.frameSize)),
-          desktopCompositionNeedDisabled(
-              Internal::MakeWrapper(settingsManager.get(), table.desktopCompositionNeedDisabled)),
-          videoCaptureMethod(
-              Internal::MakeWrapper(settingsManager.get(), table.videoCaptureMethod)),
-          useDirectXForCapturing(
-              Internal::MakeWrapper(settingsManager.get(), table.useDirectXForCapturing)),
-          userCaptureSelectedArea(
-              Internal::MakeWrapper(settingsManager.get(), table.userCaptureSelectedArea)),
-          lastDesktopScreens(
-              Internal::MakeWrapper(settingsManager.get(), table.lastDesktopScreens)),
-          enableCapturedKeyTranslation(
-              Internal::MakeWrapper(settingsManager.get(), table.enableCapturedKeyTranslation)),
-          userCaptureDeviceUid(
-              Internal::MakeWrapper(settingsManager.get(), table.userCaptureDeviceUid)),
-          userCaptureDeviceType(
-              Internal::MakeWrapper(settingsManager.get(), table.userCaptureDeviceType))
-    {
-    }
-
-    NotNull<std::shared_ptr<App::ISettingsManager>> settingsManager;
-    App::SettingsWrapper<int> videoCodecId;
-    App::SettingsWrapper<double> frameRate;
-    App::SettingsWrapper<int> frameSize;
-    App::SettingsWrapper<bool> desktopCompositionNeedDisabled;
-    App::SettingsWrapper<int> videoCaptureMethod;
-    App::SettingsWrapper<bool> useDirectXForCapturing;
-    App::SettingsWrapper<QRect> userCaptureSelectedArea;
-    App::SettingsWrapper<QList<QRect>> lastDesktopScreens;
-    App::SettingsWrapper<bool> enableCapturedKeyTranslation;
-    App::SettingsWrapper<std::string> userCaptureDeviceUid;
-    App::SettingsWrapper<int> userCaptureDeviceType;
+    using StoreSettings::StoreSettings;
 };
 
-CaptureVideoSettings::CaptureVideoSettings() : impl(std::make_unique<Impl>()) {}
+CaptureVideoSettings::CaptureVideoSettings() : impl(std::make_unique<Impl>(*this, TheTable())) {}
 
 CaptureVideoSettings::~CaptureVideoSettings() = default;
 
 std::shared_ptr<App::ISettingsManager> Internal::StoreAccess::SettingsManager(
     const CaptureVideoSettings& store)
 {
-    return store.impl->settingsManager.get();
+    return store.impl->SharedManager();
 }
 
 VideoCodecId CaptureVideoSettings::GetVideoCodecId() const
 {
-    return static_cast<VideoCodecId>(impl->videoCodecId.get());
+    return static_cast<VideoCodecId>(impl->Get(&Table::videoCodecId));
 }
 
 void CaptureVideoSettings::SetVideoCodecId(VideoCodecId codec)
 {
-    impl->videoCodecId.set(static_cast<int>(codec));
+    impl->Set(&Table::videoCodecId, static_cast<int>(codec));
 }
 
 double CaptureVideoSettings::GetFrameRate() const
 {
-    return impl->frameRate.get();
+    return impl->Get(&Table::frameRate);
 }
 
 void CaptureVideoSettings::SetFrameRate(double frameRate)
 {
-    impl->frameRate.set(frameRate);
+    impl->Set(&Table::frameRate, frameRate);
 }
 
 FrameSizeId CaptureVideoSettings::GetFrameSizeId() const
 {
-    return static_cast<FrameSizeId>(impl->frameSize.get());
+    return static_cast<FrameSizeId>(impl->Get(&Table::frameSize));
 }
 
 void CaptureVideoSettings::SetFrameSizeId(FrameSizeId frameSize)
 {
-    impl->frameSize.set(static_cast<int>(frameSize));
+    impl->Set(&Table::frameSize, static_cast<int>(frameSize));
 }
 
 bool CaptureVideoSettings::IsDesktopCompositionNeedDisabled() const
 {
-    return impl->desktopCompositionNeedDisabled.get();
+    return impl->Get(&Table::desktopCompositionNeedDisabled);
 }
 
 void CaptureVideoSettings::SetDesktopCompositionNeedDisabled(bool disabled)
 {
-    impl->desktopCompositionNeedDisabled.set(disabled);
+    impl->Set(&Table::desktopCompositionNeedDisabled, disabled);
 }
 
 VideoCaptureMethod CaptureVideoSettings::GetVideoCaptureMethod()
 {
     // An explicitly chosen method wins over the older switch, which is then
     // neither read nor cleared.
-    if (impl->videoCaptureMethod.get() == static_cast<int>(VideoCaptureMethod::DEFAULT) &&
-        impl->useDirectXForCapturing.get()) {
+    if (impl->Get(&Table::videoCaptureMethod) == static_cast<int>(VideoCaptureMethod::DEFAULT) &&
+        impl->Get(&Table::useDirectXForCapturing)) {
         // A reader must not fail: what cannot be saved now is saved with the
         // next save that succeeds, and the method reads as carried over.
-        App::WriteWhenPossible(*impl->settingsManager.get(), [this](App::ISettingsManager&) {
-            impl->videoCaptureMethod.set(static_cast<int>(VideoCaptureMethod::DIRECTX));
-            impl->useDirectXForCapturing.set(false);
+        App::WriteWhenPossible(impl->Manager(), [this](App::ISettingsManager&) {
+            impl->Set(&Table::videoCaptureMethod, static_cast<int>(VideoCaptureMethod::DIRECTX));
+            impl->Set(&Table::useDirectXForCapturing, false);
         });
         return VideoCaptureMethod::DIRECTX;
     }
-    return static_cast<VideoCaptureMethod>(impl->videoCaptureMethod.get());
+    return static_cast<VideoCaptureMethod>(impl->Get(&Table::videoCaptureMethod));
 }
 
 void CaptureVideoSettings::SetVideoCaptureMethod(VideoCaptureMethod method)
 {
-    impl->videoCaptureMethod.set(static_cast<int>(method));
+    impl->Set(&Table::videoCaptureMethod, static_cast<int>(method));
 }
 
 QRect CaptureVideoSettings::GetUserCaptureSelectedArea() const
 {
-    return impl->userCaptureSelectedArea.get();
+    return impl->Get(&Table::userCaptureSelectedArea);
 }
 
 void CaptureVideoSettings::SetUserCaptureSelectedArea(const QRect& area)
 {
-    impl->userCaptureSelectedArea.set(area);
+    impl->Set(&Table::userCaptureSelectedArea, area);
 }
 
 QList<QRect> CaptureVideoSettings::GetLastDesktopScreens() const
 {
-    return impl->lastDesktopScreens.get();
+    return impl->Get(&Table::lastDesktopScreens);
 }
 
 void CaptureVideoSettings::SetLastDesktopScreens(const QList<QRect>& screens)
 {
-    impl->lastDesktopScreens.set(screens);
+    impl->Set(&Table::lastDesktopScreens, screens);
 }
 
 bool CaptureVideoSettings::IsEnabledCapturedKeyTranslation() const
 {
-    return impl->enableCapturedKeyTranslation.get();
+    return impl->Get(&Table::enableCapturedKeyTranslation);
 }
 
 void CaptureVideoSettings::SetEnableCapturedKeyTranslation(bool enabled)
 {
-    impl->enableCapturedKeyTranslation.set(enabled);
+    impl->Set(&Table::enableCapturedKeyTranslation, enabled);
 }
 
 std::string CaptureVideoSettings::GetCaptureDeviceUid() const
 {
-    return impl->userCaptureDeviceUid.get();
+    return impl->Get(&Table::userCaptureDeviceUid);
 }
 
 void CaptureVideoSettings::SetCaptureDeviceUid(const std::string& uid)
 {
-    impl->userCaptureDeviceUid.set(uid);
+    impl->Set(&Table::userCaptureDeviceUid, uid);
 }
 
 DeviceTypeId CaptureVideoSettings::GetCaptureDeviceType() const
 {
-    return static_cast<DeviceTypeId>(impl->userCaptureDeviceType.get());
+    return static_cast<DeviceTypeId>(impl->Get(&Table::userCaptureDeviceType));
 }
 
 void CaptureVideoSettings::SetCaptureDeviceType(DeviceTypeId type)
 {
-    impl->userCaptureDeviceType.set(static_cast<int>(type));
+    impl->Set(&Table::userCaptureDeviceType, static_cast<int>(type));
 }
 
 }  // namespace Lumora

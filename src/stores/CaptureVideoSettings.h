@@ -5,6 +5,7 @@
 #include "model/FrameSizeId.h"
 #include "model/VideoCaptureMethod.h"
 #include "model/VideoCodecId.h"
+#include "stores/StoresFwd.h"
 
 #include <QList>
 #include <QRect>
@@ -14,10 +15,6 @@
 
 namespace Tavrel {
 namespace Lumora {
-
-namespace Internal {
-struct StoreAccess;
-}  // namespace Internal
 
 /// The video choices of a capture (codec, frame rate, frame size, capture
 /// method), the area the user selected, the last desktop screens, the chosen
@@ -82,10 +79,7 @@ public:
     DeviceTypeId GetCaptureDeviceType() const;
     void SetCaptureDeviceType(DeviceTypeId type);
 
-private:
-    friend struct Internal::StoreAccess;
-    struct Impl;
-    std::unique_ptr<Impl> impl;
+    LUMORA_STORE_PRIVATE_PART
 };
 
 }  // namespace Lumora

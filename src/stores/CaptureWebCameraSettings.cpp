@@ -1,11 +1,7 @@
 #include "stores/CaptureWebCameraSettings.h"
 
-#include "core/Pointers.h"
-#include "platform/Application.h"
-#include "stores/SettingTable_p.h"
-#include "stores/SettingsWrapper.h"
 #include "stores/StoreAccess_p.h"
-#include "stores/StoreWatch_p.h"
+#include "stores/StoreSettings_p.h"
 
 namespace Tavrel {
 namespace Lumora {
@@ -13,7 +9,6 @@ namespace Lumora {
 namespace {
 
 using Store = CaptureWebCameraSettings;
-using Internal::Setting;
 
 struct Table : Internal::SettingTable<Store>
 {
@@ -22,7 +17,7 @@ struct Table : Internal::SettingTable<Store>
     const Setting<std::string> webCameraDeviceUid =
         Add("web_camera_device_uid", std::string(),
             "unique identifier of the chosen web camera; empty for none", &Store::GetWebCameraUid,
-            &Store::SetWebCameraUid);
+            &Store::SetWebCameraUid, &Store::CurrentDeviceChanged);
     const Setting<double> webCameraFrameRate =
         Add("web_camera_frame_rate", 0.0, "frames per second of the web camera",
             &Store::GetFrameRate, &Store::SetFrameRate, Range{0.0, false, {}});
@@ -41,7 +36,7 @@ struct Table : Internal::SettingTable<Store>
             &Store::GetResultPiPSize, &Store::SetResultPiPSize, Range{1.0, false, {}});
     const Setting<bool> webCameraEnabled =
         Add("web_camera_enabled", false, "whether the web-camera overlay is recorded",
-            &Store::IsWebCameraEnabled, &Store::SetWebCameraEnabled);
+            &Store::IsWebCameraEnabled, &Store::SetWebCameraEnabled, &Store::WebCameraStateChanged);
 };
 
 // Built once per process; every store reads it.
@@ -59,45 +54,15 @@ std::vector<StoreSetting<CaptureWebCameraSettings>> StoreSettingTable<CaptureWeb
     return TheTable().Rows();
 }
 
-struct CaptureWebCameraSettings::Impl
+struct CaptureWebCameraSettings::Impl : Internal::StoreSettings<Table>
 {
-    explicit Impl(const Table& table = TheTable())
-        : settingsManager(App::GetSettingsManager()),
-          webCameraDeviceUid(
-              Internal::MakeWrapper(settingsManager.get(), table.webCameraDeviceUid)),
-          webCameraFrameRate(
-              Internal::MakeWrapper(settingsManager.get(), table.webCameraFrameRate)),
-          webCameraOutputFrameSize(
-              Internal::MakeWrapper(settingsManager.get(), table.webCameraOutputFrameSize)),
-          webCameraPosition(Internal::MakeWrapper(settingsManager.get(), table.webCameraPosition)),
-          webCameraResultPipSize(
-              Internal::MakeWrapper(settingsManager.get(), table.webCameraResultPipSize)),
-          webCameraEnabled(Internal::MakeWrapper(settingsManager.get(), table.webCameraEnabled))
-    {
-    }
-
-    NotNull<std::shared_ptr<App::ISettingsManager>> settingsManager;
-    App::SettingsWrapper<std::string> webCameraDeviceUid;
-    App::SettingsWrapper<double> webCameraFrameRate;
-    App::SettingsWrapper<QSize> webCameraOutputFrameSize;
-    App::SettingsWrapper<int> webCameraPosition;
-    App::SettingsWrapper<int> webCameraResultPipSize;
-    App::SettingsWrapper<bool> webCameraEnabled;
-    std::unique_ptr<Internal::StoreWatch> watch;
+    using StoreSettings::StoreSettings;
 };
 
 CaptureWebCameraSettings::CaptureWebCameraSettings()
-    : QObject(nullptr), impl(std::make_unique<Impl>())
+    : QObject(nullptr), impl(std::make_unique<Impl>(*this, TheTable()))
 {
-    // Where the manager offers watching, every stored change of the camera
-    // and of the on/off state is signalled from here, this process's own
-    // writes included; elsewhere the setters signal their own writes.
-    const Table table;
-    impl->watch = std::make_unique<Internal::StoreWatch>(impl->settingsManager.get());
-    impl->watch->On(table.webCameraDeviceUid.key,
-                    [this] { emit CurrentDeviceChanged(GetWebCameraUid()); });
-    impl->watch->On(table.webCameraEnabled.key,
-                    [this] { emit WebCameraStateChanged(IsWebCameraEnabled()); });
+    impl->Listen();
 }
 
 CaptureWebCameraSettings::~CaptureWebCameraSettings() = default;
@@ -105,69 +70,67 @@ CaptureWebCameraSettings::~CaptureWebCameraSettings() = default;
 std::shared_ptr<App::ISettingsManager> Internal::StoreAccess::SettingsManager(
     const CaptureWebCameraSettings& store)
 {
-    return store.impl->settingsManager.get();
+    return store.impl->SharedManager();
 }
 
 std::string CaptureWebCameraSettings::GetWebCameraUid() const
 {
-    return impl->webCameraDeviceUid.get();
+    return impl->Get(&Table::webCameraDeviceUid);
 }
 
 void CaptureWebCameraSettings::SetWebCameraUid(const std::string& uid)
 {
-    impl->watch->AfterWrite(impl->webCameraDeviceUid.set(uid),
-                            [&] { emit CurrentDeviceChanged(uid); });
+    impl->Set(&Table::webCameraDeviceUid, uid);
 }
 
 double CaptureWebCameraSettings::GetFrameRate() const
 {
-    return impl->webCameraFrameRate.get();
+    return impl->Get(&Table::webCameraFrameRate);
 }
 
 void CaptureWebCameraSettings::SetFrameRate(double frameRate)
 {
-    impl->webCameraFrameRate.set(frameRate);
+    impl->Set(&Table::webCameraFrameRate, frameRate);
 }
 
 QSize CaptureWebCameraSettings::GetOutputFrameSize() const
 {
-    return impl->webCameraOutputFrameSize.get();
+    return impl->Get(&Table::webCameraOutputFrameSize);
 }
 
 void CaptureWebCameraSettings::SetOutputFrameSize(const QSize& size)
 {
-    impl->webCameraOutputFrameSize.set(size);
+    impl->Set(&Table::webCameraOutputFrameSize, size);
 }
 
 PIPWebCamPos CaptureWebCameraSettings::GetWebCameraPosition() const
 {
-    return static_cast<PIPWebCamPos>(impl->webCameraPosition.get());
+    return static_cast<PIPWebCamPos>(impl->Get(&Table::webCameraPosition));
 }
 
 void CaptureWebCameraSettings::SetCameraPosition(PIPWebCamPos position)
 {
-    impl->webCameraPosition.set(static_cast<int>(position));
+    impl->Set(&Table::webCameraPosition, static_cast<int>(position));
 }
 
 int CaptureWebCameraSettings::GetResultPiPSize() const
 {
-    return impl->webCameraResultPipSize.get();
+    return impl->Get(&Table::webCameraResultPipSize);
 }
 
 void CaptureWebCameraSettings::SetResultPiPSize(int size)
 {
-    impl->webCameraResultPipSize.set(size);
+    impl->Set(&Table::webCameraResultPipSize, size);
 }
 
 bool CaptureWebCameraSettings::IsWebCameraEnabled() const
 {
-    return impl->webCameraEnabled.get();
+    return impl->Get(&Table::webCameraEnabled);
 }
 
 void CaptureWebCameraSettings::SetWebCameraEnabled(bool enabled)
 {
-    impl->watch->AfterWrite(impl->webCameraEnabled.set(enabled),
-                            [&] { emit WebCameraStateChanged(enabled); });
+    impl->Set(&Table::webCameraEnabled, enabled);
 }
 
 }  // namespace Lumora

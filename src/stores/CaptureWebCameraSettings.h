@@ -3,6 +3,7 @@
 #include "LumoraExport.h"
 #include "model/PIPWebCamPos.h"
 #include "model/StdStringMetaType.h"
+#include "stores/StoresFwd.h"
 
 #include <QObject>
 #include <QSize>
@@ -12,10 +13,6 @@
 
 namespace Tavrel {
 namespace Lumora {
-
-namespace Internal {
-struct StoreAccess;
-}  // namespace Internal
 
 /// The web-camera overlay of a capture: whether it is on, which camera, its
 /// frame rate and output size, and where and how large the picture-in-picture
@@ -61,10 +58,7 @@ signals:
     void CurrentDeviceChanged(std::string newDeviceUid);
     void WebCameraStateChanged(bool enabled);
 
-private:
-    friend struct Internal::StoreAccess;
-    struct Impl;
-    std::unique_ptr<Impl> impl;
+    LUMORA_STORE_PRIVATE_PART
 };
 
 }  // namespace Lumora

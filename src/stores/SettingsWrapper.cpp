@@ -1,6 +1,7 @@
 #include "stores/SettingsWrapper.h"
 
 #include "model/StoredColor_p.h"
+#include "stores/SettingAccess_p.h"
 
 #include <QtEndian>
 
@@ -14,6 +15,83 @@ namespace Tavrel {
 namespace App {
 
 SettingsManagerKeeper::~SettingsManagerKeeper() = default;
+
+template <class T>
+StoredDefault<T> SettingsWrapper<T>::Prepare(const T& defaultValue)
+{
+    return Detail::SettingsAccess<T>::Prepare(defaultValue);
+}
+
+template <class T>
+T SettingsWrapper<T>::get() const
+{
+    // A share of the manager for the call: another thread may give the
+    // wrapper another manager meanwhile.
+    const std::shared_ptr<ISettingsManager> manager = settingsManager;
+    return Detail::SettingsAccess<T>::get(*manager, capabilities.updating, key, defaultValue,
+                                          prepared);
+}
+
+template <class T>
+bool SettingsWrapper<T>::set(const T& value)
+{
+    const std::shared_ptr<ISettingsManager> manager = settingsManager;
+    capabilities.RefreshIfWatched();
+    return Detail::SettingsAccess<T>::setIfChanged(*manager, capabilities.updating, key, value,
+                                                   defaultValue, prepared);
+}
+
+template <class T>
+void SettingsWrapper<T>::forceSet(const T& value)
+{
+    const std::shared_ptr<ISettingsManager> manager = settingsManager;
+    Detail::SettingsAccess<T>::set(*manager, key, value);
+}
+
+template class SettingsWrapper<bool>;
+template class SettingsWrapper<int>;
+template class SettingsWrapper<double>;
+template class SettingsWrapper<std::string>;
+template class SettingsWrapper<std::vector<unsigned char>>;
+template class SettingsWrapper<QString>;
+template class SettingsWrapper<QStringList>;
+template class SettingsWrapper<QColor>;
+template class SettingsWrapper<QRect>;
+template class SettingsWrapper<QList<QRect>>;
+template class SettingsWrapper<QSize>;
+
+// Written directly where the direct form takes the value; read directly
+// where it takes the bytes; Qt's stream otherwise, with the same result.
+#define LUMORA_DIRECT_STREAM_FORM(Type)                                                   \
+    std::vector<unsigned char> ByteArrayConverterQDataStreamSerializer<Type>::operator()( \
+        const Type& value) const                                                          \
+    {                                                                                     \
+        std::vector<unsigned char> direct;                                                \
+        if (Detail::EncodeDirect(value, direct)) {                                        \
+            return direct;                                                                \
+        }                                                                                 \
+        QByteArray bytes;                                                                 \
+        {                                                                                 \
+            QDataStream stream(&bytes, QIODevice::WriteOnly);                             \
+            stream.setVersion(StoredStreamVersion);                                       \
+            stream << value;                                                              \
+        }                                                                                 \
+        return ByteArrayConverter<QByteArray>()(bytes);                                   \
+    }                                                                                     \
+    Type ByteArrayConverterQDataStreamSerializer<Type>::operator()(                       \
+        const std::vector<unsigned char>& bytes) const                                    \
+    {                                                                                     \
+        Type value{};                                                                     \
+        if (Detail::DecodeDirect(bytes, value)) {                                         \
+            return value;                                                                 \
+        }                                                                                 \
+        return Detail::DecodeWithStream<Type>(bytes);                                     \
+    }
+LUMORA_DIRECT_STREAM_FORM(QRect)
+LUMORA_DIRECT_STREAM_FORM(QSize)
+LUMORA_DIRECT_STREAM_FORM(QString)
+LUMORA_DIRECT_STREAM_FORM(QColor)
+#undef LUMORA_DIRECT_STREAM_FORM
 
 std::vector<unsigned char> ByteArrayConverter<QByteArray>::operator()(const QByteArray& value) const
 {

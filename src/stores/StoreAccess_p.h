@@ -9,6 +9,8 @@
 // version to version without notice.
 //
 
+#include "stores/StoresFwd.h"
+
 #include <memory>
 
 namespace Tavrel {
@@ -17,12 +19,6 @@ class ISettingsManager;
 }  // namespace App
 
 namespace Lumora {
-
-class CaptureCursorSettings;
-class CaptureKeyboardSettings;
-class CaptureVideoSettings;
-class CaptureWebCameraSettings;
-
 namespace Internal {
 
 /// The settings manager a store reads and writes: the one bound to the

@@ -2,6 +2,7 @@
 
 #include "LumoraExport.h"
 #include "stores/SettingDeclaration.h"
+#include "stores/StoresFwd.h"
 
 #include <QString>
 #include <QVariant>
@@ -12,13 +13,6 @@
 
 namespace Tavrel {
 namespace Lumora {
-
-class CaptureAudioSettings;
-class CaptureCursorSettings;
-class CaptureGeneralSettings;
-class CaptureKeyboardSettings;
-class CaptureVideoSettings;
-class CaptureWebCameraSettings;
 
 /// One row of a store's settings table: the declaration, and how the value
 /// is read and written through the store's own getter and setter, so that
@@ -76,24 +70,16 @@ private:
 template <class Store>
 std::vector<StoreSetting<Store>> StoreSettingTable();
 
-template <>
-LUMORA_EXPORT std::vector<StoreSetting<CaptureAudioSettings>>
-StoreSettingTable<CaptureAudioSettings>();
-template <>
-LUMORA_EXPORT std::vector<StoreSetting<CaptureCursorSettings>>
-StoreSettingTable<CaptureCursorSettings>();
-template <>
-LUMORA_EXPORT std::vector<StoreSetting<CaptureGeneralSettings>>
-StoreSettingTable<CaptureGeneralSettings>();
-template <>
-LUMORA_EXPORT std::vector<StoreSetting<CaptureKeyboardSettings>>
-StoreSettingTable<CaptureKeyboardSettings>();
-template <>
-LUMORA_EXPORT std::vector<StoreSetting<CaptureVideoSettings>>
-StoreSettingTable<CaptureVideoSettings>();
-template <>
-LUMORA_EXPORT std::vector<StoreSetting<CaptureWebCameraSettings>>
-StoreSettingTable<CaptureWebCameraSettings>();
+#define LUMORA_STORE_SETTING_TABLE(Store) \
+    template <>                           \
+    LUMORA_EXPORT std::vector<StoreSetting<Store>> StoreSettingTable<Store>();
+LUMORA_STORE_SETTING_TABLE(CaptureAudioSettings)
+LUMORA_STORE_SETTING_TABLE(CaptureCursorSettings)
+LUMORA_STORE_SETTING_TABLE(CaptureGeneralSettings)
+LUMORA_STORE_SETTING_TABLE(CaptureKeyboardSettings)
+LUMORA_STORE_SETTING_TABLE(CaptureVideoSettings)
+LUMORA_STORE_SETTING_TABLE(CaptureWebCameraSettings)
+#undef LUMORA_STORE_SETTING_TABLE
 
 }  // namespace Lumora
 }  // namespace Tavrel

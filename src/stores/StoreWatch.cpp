@@ -1,7 +1,6 @@
 #include "stores/StoreWatch_p.h"
 
 #include "platform/ISettingsWatching.h"
-#include "platform/SettingsManager.h"
 
 #include <QtGlobal>
 
@@ -11,20 +10,15 @@ namespace Tavrel {
 namespace Lumora {
 namespace Internal {
 
-StoreWatch::StoreWatch(const std::shared_ptr<App::ISettingsManager>& manager)
-    : watching(dynamic_cast<App::ISettingsWatching*>(manager.get()))
+StoreWatch::StoreWatch(App::ISettingsWatching* watching) : watching(watching)
 {
-    if (watching) {
-        listenerId = watching->AddChangeListener(
-            [this](const std::vector<std::string>& keys) { Changed(keys); });
-    }
+    listenerId = watching->AddChangeListener(
+        [this](const std::vector<std::string>& keys) { Changed(keys); });
 }
 
 StoreWatch::~StoreWatch()
 {
-    if (watching) {
-        watching->RemoveChangeListener(listenerId);
-    }
+    watching->RemoveChangeListener(listenerId);
 }
 
 void StoreWatch::On(const std::string& key, std::function<void()> notify)

@@ -1,8 +1,9 @@
 #include "stores/StoredSetting.h"
 
 #include "model/StoredColor_p.h"
+#include "platform/ISettingsPresence.h"
+#include "stores/SettingAccess_p.h"
 #include "stores/SettingTable_p.h"
-#include "stores/SettingsWrapper.h"
 
 #include <boost/throw_exception.hpp>
 
@@ -91,10 +92,29 @@ std::pair<Bytes, Bytes> Probes()
     return {Bytes{0}, Bytes{1}};
 }
 
-/// The value of kind T stored under \a key, if there is one.
-template <class T>
-std::optional<T> Stored(const App::ISettingsManager& manager, const std::string& key)
+/// What a manager offers that these reads use.
+struct Offers
 {
+    explicit Offers(const App::ISettingsManager& manager)
+        : updating(App::Updating(manager)),
+          presence(dynamic_cast<const App::ISettingsPresence*>(&manager))
+    {
+    }
+    const App::ISettingsUpdating* updating;
+    const App::ISettingsPresence* presence;
+};
+
+/// The value of kind T stored under \a key, if there is one: a getter asked
+/// with two different defaults answers the same both times only for a
+/// stored value of its kind. A key the manager says holds nothing is not
+/// asked.
+template <class T>
+std::optional<T> Stored(const App::ISettingsManager& manager, const Offers& offers,
+                        const std::string& key)
+{
+    if (offers.presence && !offers.presence->Contains(key)) {
+        return std::nullopt;
+    }
     const auto probes = Probes<T>();
     T value = App::Detail::SettingsAccess<T>::get(manager, key, probes.first);
     if (!(value == probes.first)) {
@@ -110,10 +130,11 @@ std::optional<T> Stored(const App::ISettingsManager& manager, const std::string&
 template <class T>
 bool HoldsKind(const App::ISettingsManager& manager, const std::string& key)
 {
+    const Offers offers(manager);
     if constexpr (isDirect<T>) {
-        return Stored<T>(manager, key).has_value();
+        return Stored<T>(manager, offers, key).has_value();
     } else {
-        return Stored<Bytes>(manager, key).has_value();
+        return Stored<Bytes>(manager, offers, key).has_value();
     }
 }
 
@@ -122,27 +143,29 @@ QVariant Decodable(const App::ISettingsManager& manager, const SettingDeclaratio
 {
     using Traits = Internal::SettingTraits<T>;
     const std::string& key = declaration.Key();
+    const Offers offers(manager);
     if constexpr (isDirect<T>) {
-        const std::optional<T> value = Stored<T>(manager, key);
+        const std::optional<T> value = Stored<T>(manager, offers, key);
         if constexpr (std::is_same<T, int>::value) {
             // An enumerator's name written in place of the number reads as
             // the stores read it.
             int named = 0;
             if (!value && declaration.GetType() == Type::ENUMERATION &&
-                App::Detail::ReadWrittenName(manager, key, declaration.EnumerationMetaType(),
-                                             named)) {
+                App::Detail::ReadWrittenName(offers.updating, key,
+                                             declaration.EnumerationMetaType(), named)) {
                 return Traits::ToVariant(named);
             }
         }
         return value ? Traits::ToVariant(*value) : QVariant();
     } else {
-        const std::optional<Bytes> bytes = Stored<Bytes>(manager, key);
+        const std::optional<Bytes> bytes = Stored<Bytes>(manager, offers, key);
         if (!bytes) {
             // A value written as text in the setting's text form reads as
             // the stores read it.
             T written{};
-            return App::Detail::ReadWrittenText(manager, key, written) ? Traits::ToVariant(written)
-                                                                       : QVariant();
+            return App::Detail::ReadWrittenText(offers.updating, key, written)
+                       ? Traits::ToVariant(written)
+                       : QVariant();
         }
         using Converter = typename App::Detail::SettingsConverter<T>::type;
         if constexpr (std::is_same<T, QColor>::value) {
@@ -178,7 +201,8 @@ QVariant ReadStoredSetting(const App::ISettingsManager& manager,
                 prepared.enumerationMetaType = declaration.EnumerationMetaType();
             }
         }
-        return Traits::ToVariant(Access::get(manager, declaration.Key(), defaultValue, prepared));
+        return Traits::ToVariant(Access::get(manager, App::Updating(manager), declaration.Key(),
+                                             defaultValue, prepared));
     });
 }
 
@@ -201,9 +225,10 @@ bool HoldsStoredKind(const App::ISettingsManager& manager, const SettingDeclarat
 
 bool HoldsAnyValue(const App::ISettingsManager& manager, const std::string& key)
 {
-    return Stored<bool>(manager, key) || Stored<int>(manager, key) ||
-           Stored<double>(manager, key) || Stored<std::string>(manager, key) ||
-           Stored<Bytes>(manager, key);
+    const Offers offers(manager);
+    return Stored<bool>(manager, offers, key) || Stored<int>(manager, offers, key) ||
+           Stored<double>(manager, offers, key) || Stored<std::string>(manager, offers, key) ||
+           Stored<Bytes>(manager, offers, key);
 }
 
 void WriteStoredSetting(App::ISettingsManager& manager, const SettingDeclaration& declaration,

@@ -28,10 +28,11 @@ LUMORA_EXPORT QVariant ReadStoredSetting(const App::ISettingsManager& manager,
 /// decodes exactly: bytes that the setting's converter writes for the value
 /// they read as, and for a colour one QColor can use; or a value written by
 /// hand in the setting's text form, which the store reads as that value
-/// (SettingsWrapper.h, ReadWrittenText and ReadWrittenName). An invalid
+/// (see SettingsWrapper). An invalid
 /// QVariant otherwise: nothing stored, a value of another kind, bytes that do
-/// not decode, text that is not of the setting's form. Asked with two
-/// different defaults, so it needs no existence query.
+/// not decode, text that is not of the setting's form. A key the manager
+/// says holds nothing (ISettingsPresence) is not read; a value is told from
+/// the getter's default by asking with two different defaults.
 LUMORA_EXPORT QVariant ReadDecodableStoredSetting(const App::ISettingsManager& manager,
                                                   const SettingDeclaration& declaration);
 

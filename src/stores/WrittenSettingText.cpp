@@ -1,7 +1,7 @@
 // Values a person wrote into the settings file in the text form of a setting
 // that the stores keep as bytes or as an enumeration's number.
 
-#include "stores/SettingsWrapper.h"
+#include "stores/SettingAccess_p.h"
 
 #include "model/EnumeratorNames_p.h"
 #include "model/ValueText_p.h"
@@ -18,6 +18,11 @@ namespace Detail {
 namespace {
 
 using Items = std::vector<std::string>;
+
+std::optional<Items> Written(const ISettingsUpdating* updating, const std::string& key)
+{
+    return updating ? updating->WrittenText(key) : std::nullopt;
+}
 
 /// The one text of the entry: a text, or a list of one item.
 std::optional<QString> OneText(const std::optional<Items>& items)
@@ -71,10 +76,10 @@ bool NeverThrowing(F&& read)
 
 }  // namespace
 
-bool ReadWrittenText(const ISettingsManager& manager, const std::string& key, QString& value)
+bool ReadWrittenText(const ISettingsUpdating* updating, const std::string& key, QString& value)
 {
     return NeverThrowing([&] {
-        const std::optional<QString> text = OneText(WrittenText(manager, key));
+        const std::optional<QString> text = OneText(Written(updating, key));
         if (!text) {
             return false;
         }
@@ -83,10 +88,10 @@ bool ReadWrittenText(const ISettingsManager& manager, const std::string& key, QS
     });
 }
 
-bool ReadWrittenText(const ISettingsManager& manager, const std::string& key, QStringList& value)
+bool ReadWrittenText(const ISettingsUpdating* updating, const std::string& key, QStringList& value)
 {
     return NeverThrowing([&] {
-        const std::optional<Items> items = WrittenText(manager, key);
+        const std::optional<Items> items = Written(updating, key);
         if (!items) {
             return false;
         }
@@ -102,42 +107,41 @@ bool ReadWrittenText(const ISettingsManager& manager, const std::string& key, QS
     });
 }
 
-bool ReadWrittenText(const ISettingsManager& manager, const std::string& key, QColor& value)
+bool ReadWrittenText(const ISettingsUpdating* updating, const std::string& key, QColor& value)
 {
     return NeverThrowing([&] {
-        return ReadWith(OneText(WrittenText(manager, key)), Lumora::Internal::ColorFromText, value);
+        return ReadWith(OneText(Written(updating, key)), Lumora::Internal::ColorFromText, value);
     });
 }
 
-bool ReadWrittenText(const ISettingsManager& manager, const std::string& key, QRect& value)
+bool ReadWrittenText(const ISettingsUpdating* updating, const std::string& key, QRect& value)
 {
     return NeverThrowing([&] {
-        return ReadWith(JoinedText(WrittenText(manager, key)), Lumora::Internal::RectFromText,
+        return ReadWith(JoinedText(Written(updating, key)), Lumora::Internal::RectFromText, value);
+    });
+}
+
+bool ReadWrittenText(const ISettingsUpdating* updating, const std::string& key, QSize& value)
+{
+    return NeverThrowing([&] {
+        return ReadWith(OneText(Written(updating, key)), Lumora::Internal::SizeFromText, value);
+    });
+}
+
+bool ReadWrittenText(const ISettingsUpdating* updating, const std::string& key, QList<QRect>& value)
+{
+    return NeverThrowing([&] {
+        return ReadWith(JoinedText(Written(updating, key)), Lumora::Internal::RectListFromText,
                         value);
     });
 }
 
-bool ReadWrittenText(const ISettingsManager& manager, const std::string& key, QSize& value)
-{
-    return NeverThrowing([&] {
-        return ReadWith(OneText(WrittenText(manager, key)), Lumora::Internal::SizeFromText, value);
-    });
-}
-
-bool ReadWrittenText(const ISettingsManager& manager, const std::string& key, QList<QRect>& value)
-{
-    return NeverThrowing([&] {
-        return ReadWith(JoinedText(WrittenText(manager, key)), Lumora::Internal::RectListFromText,
-                        value);
-    });
-}
-
-bool ReadWrittenName(const ISettingsManager& manager, const std::string& key,
+bool ReadWrittenName(const ISettingsUpdating* updating, const std::string& key,
                      int enumerationMetaType, int& value)
 {
     return NeverThrowing([&] {
         return ReadWith(
-            OneText(WrittenText(manager, key)),
+            OneText(Written(updating, key)),
             [enumerationMetaType](const QString& text) {
                 return Lumora::Internal::EnumeratorNumber(enumerationMetaType, text);
             },

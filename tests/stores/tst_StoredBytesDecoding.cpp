@@ -3,7 +3,7 @@
 // must read exactly as Qt's stream reader reads it: these tests put the two
 // side by side on a table of chosen inputs and on seeded random bytes.
 
-#include "stores/SettingsWrapper.h"
+#include "stores/SettingAccess_p.h"
 
 #include "StreamBytes.h"
 

@@ -275,6 +275,36 @@ private slots:
         QCOMPARE(runs, 1);
         QCOMPARE(stored->GetInt("b", 0), 2);
     }
+
+    void contains_seesPendingWritesAndRemovalsOverTheStorage_data()
+    {
+        QTest::addColumn<bool>("storedBefore");
+        QTest::addColumn<QString>("pendingChange");  // "", "write" or "remove"
+        QTest::addColumn<bool>("contains");
+        QTest::newRow("absent") << false << "" << false;
+        QTest::newRow("stored only") << true << "" << true;
+        QTest::newRow("pending write") << false << "write" << true;
+        QTest::newRow("pending write over stored") << true << "write" << true;
+        QTest::newRow("pending removal of stored") << true << "remove" << false;
+        QTest::newRow("pending removal of absent") << false << "remove" << false;
+    }
+
+    void contains_seesPendingWritesAndRemovalsOverTheStorage()
+    {
+        QFETCH(bool, storedBefore);
+        QFETCH(QString, pendingChange);
+        QFETCH(bool, contains);
+        if (storedBefore) {
+            stored->SetString("key", "0");
+        }
+        if (pendingChange == "write") {
+            pending->SetBytes("key", {});
+        } else if (pendingChange == "remove") {
+            pending->RemoveStored("key");
+        }
+        QCOMPARE(pending->Contains("key"), contains);
+        QCOMPARE(Tavrel::App::Contains(*pending, "key"), contains);
+    }
 };
 
 QTEST_GUILESS_MAIN(tst_PendingSettings)

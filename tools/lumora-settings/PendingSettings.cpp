@@ -83,35 +83,25 @@ struct Write
     void operator()(double v) const { stored.SetDouble(key, v); }
 };
 
-std::vector<std::string> storedKeysOf(const ISettingsManager& manager)
-{
-    if (const auto* updating = Tavrel::App::Updating(manager)) {
-        return updating->StoredKeys();
-    }
-    return {};
-}
-
-bool holdsValue(const ISettingsManager& manager, const std::string& key)
-{
-    // A typed getter gives the same answer for two defaults only when it
-    // reads a stored value; entries no getter reads are listed as keys.
-    const std::vector<std::string> keys = storedKeysOf(manager);
-    return std::find(keys.begin(), keys.end(), key) != keys.end() ||
-           manager.GetBool(key, false) == manager.GetBool(key, true) ||
-           manager.GetInt(key, 0) == manager.GetInt(key, 1) ||
-           manager.GetString(key, "0") == manager.GetString(key, "1") ||
-           manager.GetBytes(key, {0}) == manager.GetBytes(key, {1}) ||
-           sameDouble(manager.GetDouble(key, 0.0), manager.GetDouble(key, 1.0));
-}
-
 }  // namespace
 
+}  // namespace LumoraSettings
+
+template class Tavrel::App::SettingsManagerByType<LumoraSettings::PendingSettings>;
+
+namespace LumoraSettings {
+
 PendingSettings::PendingSettings(std::shared_ptr<ISettingsManager> storedManager)
-    : owner(std::move(storedManager)), stored(*owner)
+    : owner(std::move(storedManager)),
+      stored(*owner),
+      storedOffers(Tavrel::App::SettingsCapabilities::Of(&stored))
 {
 }
 
-PendingSettings::PendingSettings(ISettingsManager& storedManager) : stored(storedManager) {}
+PendingSettings::PendingSettings(ISettingsManager& storedManager)
+    : stored(storedManager), storedOffers(Tavrel::App::SettingsCapabilities::Of(&stored))
+{
+}
 
 PendingSettings::~PendingSettings() = default;
 
@@ -152,56 +142,13 @@ T PendingSettings::get(const std::string& key, const T& defaultValue) const
     return readStored(stored, key, defaultValue);
 }
 
-void PendingSettings::SetBool(const std::string& key, bool value)
+bool PendingSettings::Contains(const std::string& key) const
 {
-    put(key, Value(value));
-}
-
-void PendingSettings::SetInt(const std::string& key, int value)
-{
-    put(key, Value(value));
-}
-
-void PendingSettings::SetString(const std::string& key, const std::string& value)
-{
-    put(key, Value(value));
-}
-
-void PendingSettings::SetBytes(const std::string& key, const std::vector<unsigned char>& value)
-{
-    put(key, Value(value));
-}
-
-void PendingSettings::SetDouble(const std::string& key, double value)
-{
-    put(key, Value(value));
-}
-
-bool PendingSettings::GetBool(const std::string& key, bool defaultValue) const
-{
-    return get(key, defaultValue);
-}
-
-int PendingSettings::GetInt(const std::string& key, int defaultValue) const
-{
-    return get(key, defaultValue);
-}
-
-std::string PendingSettings::GetString(const std::string& key,
-                                       const std::string& defaultValue) const
-{
-    return get(key, defaultValue);
-}
-
-std::vector<unsigned char> PendingSettings::GetBytes(
-    const std::string& key, const std::vector<unsigned char>& defaultValue) const
-{
-    return get(key, defaultValue);
-}
-
-double PendingSettings::GetDouble(const std::string& key, double defaultValue) const
-{
-    return get(key, defaultValue);
+    if (const Entry* entry = pending(key)) {
+        return entry->has_value();
+    }
+    return storedOffers.presence ? storedOffers.presence->Contains(key)
+                                 : Tavrel::App::Contains(stored, key);
 }
 
 void PendingSettings::UpdateStored(const Update& update)
@@ -233,7 +180,9 @@ void PendingSettings::UpdateStored(const Update& update)
 std::vector<std::string> PendingSettings::StoredKeys() const
 {
     std::vector<std::string> keys;
-    for (const std::string& key : storedKeysOf(stored)) {
+    const std::vector<std::string> storedKeys =
+        storedOffers.updating ? storedOffers.updating->StoredKeys() : std::vector<std::string>();
+    for (const std::string& key : storedKeys) {
         if (!pending(key)) {
             keys.push_back(key);
         }
@@ -251,8 +200,7 @@ std::optional<std::string> PendingSettings::StoredText(const std::string& key) c
     if (pending(key)) {
         return std::nullopt;  // a pending value is one a getter reads, or none
     }
-    const Tavrel::App::ISettingsUpdating* updating = Tavrel::App::Updating(stored);
-    return updating ? updating->StoredText(key) : std::nullopt;
+    return storedOffers.updating ? storedOffers.updating->StoredText(key) : std::nullopt;
 }
 
 std::optional<std::vector<std::string>> PendingSettings::WrittenText(const std::string& key) const
@@ -261,7 +209,7 @@ std::optional<std::vector<std::string>> PendingSettings::WrittenText(const std::
         const std::string* text = *entry ? std::get_if<std::string>(&**entry) : nullptr;
         return text ? std::optional<std::vector<std::string>>({*text}) : std::nullopt;
     }
-    return Tavrel::App::WrittenText(stored, key);
+    return storedOffers.WrittenText(key);
 }
 
 void PendingSettings::RemoveStored(const std::string& key)
@@ -271,21 +219,26 @@ void PendingSettings::RemoveStored(const std::string& key)
 
 std::vector<std::string> PendingSettings::saveTo(ISettingsManager& to) const
 {
+    const Tavrel::App::SettingsCapabilities offers = Tavrel::App::SettingsCapabilities::Of(&to);
+    const auto holds = [&](const std::string& key) {
+        return offers.presence ? offers.presence->Contains(key) : Tavrel::App::Contains(to, key);
+    };
     std::vector<std::string> written;
     for (const std::string& key : order) {
         const Entry& entry = values.at(key);
         if (!entry) {
-            if (!holdsValue(to, key)) {
+            if (!holds(key)) {
                 continue;
             }
-            auto* updating = Tavrel::App::Updating(to);
-            if (!updating) {
+            if (!offers.updating) {
                 BOOST_THROW_EXCEPTION(std::logic_error("cannot remove \"" + key +
                                                        "\": the settings manager removes no keys"));
             }
-            updating->RemoveStored(key);
+            offers.updating->RemoveStored(key);
             written.push_back(key);
-        } else if (std::visit(Differs{to, key}, *entry)) {
+        } else if (!holds(key) || std::visit(Differs{to, key}, *entry)) {
+            // An absent key differs from every value; a present one is read
+            // with two defaults, which tells its type too.
             std::visit(Write{to, key}, *entry);
             written.push_back(key);
         }

@@ -16,7 +16,9 @@
 // base the update works on, not lost under a value the tool worked out from
 // what it read at its start.
 
+#include "platform/ISettingsPresence.h"
 #include "platform/ISettingsUpdating.h"
+#include "platform/SettingsCapabilities.h"
 #include "platform/SettingsManager.h"
 
 #include <functional>
@@ -30,7 +32,16 @@
 
 namespace LumoraSettings {
 
-class PendingSettings : public Tavrel::App::ISettingsManager, public Tavrel::App::ISettingsUpdating
+class PendingSettings;
+}  // namespace LumoraSettings
+
+extern template class Tavrel::App::SettingsManagerByType<LumoraSettings::PendingSettings>;
+
+namespace LumoraSettings {
+
+class PendingSettings : public Tavrel::App::SettingsManagerByType<PendingSettings>,
+                        public Tavrel::App::ISettingsUpdating,
+                        public Tavrel::App::ISettingsPresence
 {
 public:
     /// Over \a stored, which the commit saves to: through its UpdateStored
@@ -41,18 +52,9 @@ public:
     PendingSettings(const PendingSettings&) = delete;
     PendingSettings& operator=(const PendingSettings&) = delete;
 
-    void SetBool(const std::string& key, bool value) override;
-    void SetInt(const std::string& key, int value) override;
-    void SetString(const std::string& key, const std::string& value) override;
-    void SetBytes(const std::string& key, const std::vector<unsigned char>& value) override;
-    void SetDouble(const std::string& key, double value) override;
-
-    bool GetBool(const std::string& key, bool defaultValue) const override;
-    int GetInt(const std::string& key, int defaultValue) const override;
-    std::string GetString(const std::string& key, const std::string& defaultValue) const override;
-    std::vector<unsigned char> GetBytes(
-        const std::string& key, const std::vector<unsigned char>& defaultValue) const override;
-    double GetDouble(const std::string& key, double defaultValue) const override;
+    /// A pending value, or else the storage's answer; false for a pending
+    /// removal.
+    bool Contains(const std::string& key) const override;
 
     /// Runs \a update on the pending values at once (its writes stay pending;
     /// if it throws, none of them stays and the exception passes through),
@@ -100,6 +102,7 @@ public:
     void Discard();
 
 private:
+    friend class Tavrel::App::SettingsManagerByType<PendingSettings>;
     using Value = std::variant<bool, int, std::string, std::vector<unsigned char>, double>;
     /// A pending value, or a pending removal (nullopt).
     using Entry = std::optional<Value>;
@@ -112,6 +115,11 @@ private:
     const Entry* pending(const std::string& key) const;
     template <class T>
     T get(const std::string& key, const T& defaultValue) const;
+    template <class T>
+    void set(const std::string& key, const T& value)
+    {
+        put(key, Value(value));
+    }
 
     /// Writes to \a to every key of this layer whose value differs from what
     /// \a to holds; returns those keys.
@@ -119,6 +127,8 @@ private:
 
     std::shared_ptr<Tavrel::App::ISettingsManager> owner;
     Tavrel::App::ISettingsManager& stored;
+    /// What the storage offers, found out once.
+    Tavrel::App::SettingsCapabilities storedOffers;
 
     /// What reads see: every pending write, plain or made by an update, in
     /// the order keys were first written.

@@ -70,11 +70,7 @@ struct Holds
 bool holdsAnything(const ISettingsManager& stored, const std::vector<std::string>& keys,
                    const std::string& key)
 {
-    return contains(keys, key) || stored.GetBytes(key, {0}) == stored.GetBytes(key, {1}) ||
-           stored.GetString(key, "0") == stored.GetString(key, "1") ||
-           stored.GetInt(key, 0) == stored.GetInt(key, 1) ||
-           sameDouble(stored.GetDouble(key, 0.0), stored.GetDouble(key, 1.0)) ||
-           stored.GetBool(key, false) == stored.GetBool(key, true);
+    return contains(keys, key) || Tavrel::App::Contains(stored, key);
 }
 
 }  // namespace
