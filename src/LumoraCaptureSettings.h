@@ -15,11 +15,13 @@
 #include "platform/CallStack.h"
 #include "platform/CaptureUtils.h"
 #include "platform/ISettingsBatching.h"
+#include "platform/ISettingsPresence.h"
 #include "platform/ISettingsUpdating.h"
 #include "platform/ISettingsWatching.h"
 #include "platform/QSettingsManager.h"
 #include "platform/QtUtils.h"
 #include "platform/SettingsBatch.h"
+#include "platform/SettingsCapabilities.h"
 #include "platform/SettingsManager.h"
 
 #include "model/CaptureMode.h"
@@ -46,6 +48,7 @@
 #include "stores/SettingsWrapper.h"
 #include "stores/StoreSetting.h"
 #include "stores/StoredSetting.h"
+#include "stores/StoresFwd.h"
 
 #include "presets/CapturePresetListConverter.h"
 #include "presets/CapturePresetManager.h"
