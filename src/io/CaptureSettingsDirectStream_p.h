@@ -22,13 +22,14 @@ namespace Tavrel {
 namespace Lumora {
 namespace Internal {
 
-// The stream form of presets and capture settings without QVariant: the
-// writer produces the bytes of the generic writer (a QVariant holding the
-// record's variant map), and the reader takes exactly those bytes, keys and
-// type names matched as bytes and fields filled in place. Whatever the
-// direct reader does not recognise (another key, another value type, a
-// duplicate key, damage of any kind) it leaves to the generic reader, which
-// reads it as it always has, so no input reads differently.
+// The stream form of the records without QVariant: the writer produces the
+// bytes of the generic writer (a QVariant holding the record's variant map),
+// and the reader takes exactly those bytes, keys and type names matched as
+// bytes and fields filled in place. Whatever the direct reader does not
+// recognise (another key, another value type, a duplicate key, damage of any
+// kind) it leaves to the generic reader, which reads it as it always has, so
+// no input reads differently. The keys and their order come from the field
+// tables (model/RecordFields_p.h).
 
 /// Whether \a stream is set up the way the direct forms are written: a Qt 5
 /// version, big-endian, double precision.
@@ -38,6 +39,12 @@ LUMORA_EXPORT bool TakesDirectForm(const QDataStream& stream);
 /// stream that TakesDirectForm, to \a out.
 LUMORA_EXPORT void AppendStreamForm(QByteArray& out, const CapturePreset& value);
 LUMORA_EXPORT void AppendStreamForm(QByteArray& out, const CaptureSettings& value);
+LUMORA_EXPORT void AppendStreamForm(QByteArray& out, const AreaSettings& value);
+LUMORA_EXPORT void AppendStreamForm(QByteArray& out, const VideoSettings& value);
+LUMORA_EXPORT void AppendStreamForm(QByteArray& out, const AudioSettings& value);
+LUMORA_EXPORT void AppendStreamForm(QByteArray& out, const EffectsSettings& value);
+LUMORA_EXPORT void AppendStreamForm(QByteArray& out, const WebCameraSettings& value);
+LUMORA_EXPORT void AppendStreamForm(QByteArray& out, const SequenceSettings& value);
 LUMORA_EXPORT void AppendStreamForm(std::vector<unsigned char>& out, const CapturePreset& value);
 
 /// Reads one record from the \a size bytes at \a data, as the generic reader
@@ -47,6 +54,12 @@ LUMORA_EXPORT void AppendStreamForm(std::vector<unsigned char>& out, const Captu
 /// reads them with the generic reader.
 LUMORA_EXPORT int ReadStreamFormDirect(const char* data, int size, CapturePreset& value);
 LUMORA_EXPORT int ReadStreamFormDirect(const char* data, int size, CaptureSettings& value);
+LUMORA_EXPORT int ReadStreamFormDirect(const char* data, int size, AreaSettings& value);
+LUMORA_EXPORT int ReadStreamFormDirect(const char* data, int size, VideoSettings& value);
+LUMORA_EXPORT int ReadStreamFormDirect(const char* data, int size, AudioSettings& value);
+LUMORA_EXPORT int ReadStreamFormDirect(const char* data, int size, EffectsSettings& value);
+LUMORA_EXPORT int ReadStreamFormDirect(const char* data, int size, WebCameraSettings& value);
+LUMORA_EXPORT int ReadStreamFormDirect(const char* data, int size, SequenceSettings& value);
 
 /// The generic reader and writer of the two records, which the stream
 /// operators fall back to: QVariant and the variant map form.
