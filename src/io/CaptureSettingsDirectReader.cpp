@@ -395,8 +395,10 @@ private:
     const StreamForms& forms_;
 };
 
+}  // namespace
+
 template <class Record>
-int ReadDirect(const char* data, int size, Record& value)
+int ReadStreamFormDirect(const char* data, int size, Record& value)
 {
     if (size < 0) {
         return -1;
@@ -410,47 +412,10 @@ int ReadDirect(const char* data, int size, Record& value)
     return reader.Used();
 }
 
-}  // namespace
-
-int ReadStreamFormDirect(const char* data, int size, CapturePreset& value)
-{
-    return ReadDirect(data, size, value);
-}
-
-int ReadStreamFormDirect(const char* data, int size, CaptureSettings& value)
-{
-    return ReadDirect(data, size, value);
-}
-
-int ReadStreamFormDirect(const char* data, int size, AreaSettings& value)
-{
-    return ReadDirect(data, size, value);
-}
-
-int ReadStreamFormDirect(const char* data, int size, VideoSettings& value)
-{
-    return ReadDirect(data, size, value);
-}
-
-int ReadStreamFormDirect(const char* data, int size, AudioSettings& value)
-{
-    return ReadDirect(data, size, value);
-}
-
-int ReadStreamFormDirect(const char* data, int size, EffectsSettings& value)
-{
-    return ReadDirect(data, size, value);
-}
-
-int ReadStreamFormDirect(const char* data, int size, WebCameraSettings& value)
-{
-    return ReadDirect(data, size, value);
-}
-
-int ReadStreamFormDirect(const char* data, int size, SequenceSettings& value)
-{
-    return ReadDirect(data, size, value);
-}
+#define LUMORA_INSTANTIATE(Record) \
+    template int ReadStreamFormDirect(const char* data, int size, Record& value);
+LUMORA_FOR_EACH_RECORD(LUMORA_INSTANTIATE)
+#undef LUMORA_INSTANTIATE
 
 }  // namespace Internal
 }  // namespace Lumora

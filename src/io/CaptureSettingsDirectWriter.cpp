@@ -297,45 +297,16 @@ void Append(Buffer& out, const Record& value)
 
 }  // namespace
 
-void AppendStreamForm(QByteArray& out, const CapturePreset& value)
+template <class Record>
+void AppendStreamForm(QByteArray& out, const Record& value)
 {
     Append(out, value);
 }
 
-void AppendStreamForm(QByteArray& out, const CaptureSettings& value)
-{
-    Append(out, value);
-}
-
-void AppendStreamForm(QByteArray& out, const AreaSettings& value)
-{
-    Append(out, value);
-}
-
-void AppendStreamForm(QByteArray& out, const VideoSettings& value)
-{
-    Append(out, value);
-}
-
-void AppendStreamForm(QByteArray& out, const AudioSettings& value)
-{
-    Append(out, value);
-}
-
-void AppendStreamForm(QByteArray& out, const EffectsSettings& value)
-{
-    Append(out, value);
-}
-
-void AppendStreamForm(QByteArray& out, const WebCameraSettings& value)
-{
-    Append(out, value);
-}
-
-void AppendStreamForm(QByteArray& out, const SequenceSettings& value)
-{
-    Append(out, value);
-}
+#define LUMORA_INSTANTIATE(Record) \
+    template void AppendStreamForm(QByteArray& out, const Record& value);
+LUMORA_FOR_EACH_RECORD(LUMORA_INSTANTIATE)
+#undef LUMORA_INSTANTIATE
 
 void AppendStreamForm(std::vector<unsigned char>& out, const CapturePreset& value)
 {

@@ -3,6 +3,7 @@
 // field's C++ type (the overloads of ToVariant and ReadEntry below).
 
 #include "io/CaptureSettingsIO.h"
+#include "io/VariantMapForm_p.h"
 #include "io/WrappingRect_p.h"
 #include "model/RecordFields_p.h"
 #include "model/StoredColor_p.h"
@@ -19,6 +20,8 @@ namespace {
 
 using Internal::ForEachField;
 using Internal::isRecord;
+using Internal::RecordFromMap;
+using Internal::RecordToMap;
 using Internal::WrappingEdge;
 using Internal::WrappingSpan;
 
@@ -59,9 +62,6 @@ QVariant ToVariant(const QVector<std::string>& uids)
     return list;
 }
 
-template <class Record>
-QVariantMap RecordToMap(const Record& value);
-
 template <class Record, class T>
 void WriteEntry(QVariantMap& map, const Internal::RecordField<Record, T>& field,
                 const Record& value)
@@ -71,14 +71,6 @@ void WriteEntry(QVariantMap& map, const Internal::RecordField<Record, T>& field,
     } else {
         map.insert(KeyOf(field.key), ToVariant(field.Of(value)));
     }
-}
-
-template <class Record>
-QVariantMap RecordToMap(const Record& value)
-{
-    QVariantMap map;
-    ForEachField<Record>([&](const auto& field) { WriteEntry(map, field, value); });
-    return map;
 }
 
 // Readers of one entry: \a value holds the fallback on entry (the field's
@@ -150,9 +142,6 @@ void ReadEntry(const QVariantMap& map, QLatin1String key, QVector<std::string>& 
     }
 }
 
-template <class Record>
-Record RecordFromMap(const QVariantMap& map, const Record& defaultValue);
-
 template <class Record, class T>
 void ReadField(const QVariantMap& map, const Internal::RecordField<Record, T>& field, Record& value)
 {
@@ -169,6 +158,18 @@ void ReadField(const QVariantMap& map, const Internal::RecordField<Record, T>& f
     }
 }
 
+}  // namespace
+
+namespace Internal {
+
+template <class Record>
+QVariantMap RecordToMap(const Record& value)
+{
+    QVariantMap map;
+    ForEachField<Record>([&](const auto& field) { WriteEntry(map, field, value); });
+    return map;
+}
+
 // An absent key gives the field's default as the writer would have written
 // it; converting that fallback back is the identity, so the default is kept
 // directly.
@@ -183,94 +184,25 @@ Record RecordFromMap(const QVariantMap& map, const Record& defaultValue)
     return value;
 }
 
-}  // namespace
+#define LUMORA_INSTANTIATE(Record)                         \
+    template QVariantMap RecordToMap(const Record& value); \
+    template Record RecordFromMap(const QVariantMap& map, const Record& defaultValue);
+LUMORA_FOR_EACH_RECORD(LUMORA_INSTANTIATE)
+#undef LUMORA_INSTANTIATE
 
-QVariantMap ToQVariantMap(const AreaSettings& value)
-{
-    return RecordToMap(value);
-}
+}  // namespace Internal
 
-QVariantMap ToQVariantMap(const VideoSettings& value)
-{
-    return RecordToMap(value);
-}
-
-QVariantMap ToQVariantMap(const AudioSettings& value)
-{
-    return RecordToMap(value);
-}
-
-QVariantMap ToQVariantMap(const EffectsSettings& value)
-{
-    return RecordToMap(value);
-}
-
-QVariantMap ToQVariantMap(const WebCameraSettings& value)
-{
-    return RecordToMap(value);
-}
-
-QVariantMap ToQVariantMap(const SequenceSettings& value)
-{
-    return RecordToMap(value);
-}
-
-QVariantMap ToQVariantMap(const CaptureSettings& value)
-{
-    return RecordToMap(value);
-}
-
-QVariantMap ToQVariantMap(const CapturePreset& value)
-{
-    return RecordToMap(value);
-}
-
-AreaSettings AreaSettingsFromQVariantMap(const QVariantMap& map, const AreaSettings& defaultValue)
-{
-    return RecordFromMap(map, defaultValue);
-}
-
-VideoSettings VideoSettingsFromQVariantMap(const QVariantMap& map,
-                                           const VideoSettings& defaultValue)
-{
-    return RecordFromMap(map, defaultValue);
-}
-
-AudioSettings AudioSettingsFromQVariantMap(const QVariantMap& map,
-                                           const AudioSettings& defaultValue)
-{
-    return RecordFromMap(map, defaultValue);
-}
-
-EffectsSettings EffectsSettingsFromQVariantMap(const QVariantMap& map,
-                                               const EffectsSettings& defaultValue)
-{
-    return RecordFromMap(map, defaultValue);
-}
-
-WebCameraSettings WebCameraSettingsFromQVariantMap(const QVariantMap& map,
-                                                   const WebCameraSettings& defaultValue)
-{
-    return RecordFromMap(map, defaultValue);
-}
-
-SequenceSettings SequenceSettingsFromQVariantMap(const QVariantMap& map,
-                                                 const SequenceSettings& defaultValue)
-{
-    return RecordFromMap(map, defaultValue);
-}
-
-CaptureSettings CaptureSettingsFromQVariantMap(const QVariantMap& map,
-                                               const CaptureSettings& defaultValue)
-{
-    return RecordFromMap(map, defaultValue);
-}
-
-CapturePreset CapturePresetFromQVariantMap(const QVariantMap& map,
-                                           const CapturePreset& defaultValue)
-{
-    return RecordFromMap(map, defaultValue);
-}
+#define LUMORA_VARIANT_MAP_FORM(Record)                                                \
+    QVariantMap ToQVariantMap(const Record& value)                                     \
+    {                                                                                  \
+        return Internal::RecordToMap(value);                                           \
+    }                                                                                  \
+    Record Record##FromQVariantMap(const QVariantMap& map, const Record& defaultValue) \
+    {                                                                                  \
+        return Internal::RecordFromMap(map, defaultValue);                             \
+    }
+LUMORA_FOR_EACH_RECORD(LUMORA_VARIANT_MAP_FORM)
+#undef LUMORA_VARIANT_MAP_FORM
 
 }  // namespace Lumora
 }  // namespace Tavrel
