@@ -101,76 +101,24 @@ QDataStream& operator>>(QDataStream& stream, Tavrel::Time::Seconds& value)
     return stream;
 }
 
-QDataStream& operator<<(QDataStream& stream, Tavrel::AudIO::AudioQuality value)
-{
-    return WriteEnum(stream, value);
-}
-
-QDataStream& operator>>(QDataStream& stream, Tavrel::AudIO::AudioQuality& value)
-{
-    return ReadEnum(stream, value);
-}
-
-QDataStream& operator<<(QDataStream& stream, CaptureMode value)
-{
-    return WriteEnum(stream, value);
-}
-
-QDataStream& operator>>(QDataStream& stream, CaptureMode& value)
-{
-    return ReadEnum(stream, value);
-}
-
-QDataStream& operator<<(QDataStream& stream, VideoCodecId value)
-{
-    return WriteEnum(stream, value);
-}
-
-QDataStream& operator>>(QDataStream& stream, VideoCodecId& value)
-{
-    // MJPEG, not 0, for an unknown name (UnknownStreamName).
-    return ReadEnum(stream, value);
-}
-
-QDataStream& operator<<(QDataStream& stream, FrameSizeId value)
-{
-    return WriteEnum(stream, value);
-}
-
-QDataStream& operator>>(QDataStream& stream, FrameSizeId& value)
-{
-    return ReadEnum(stream, value);
-}
-
-QDataStream& operator<<(QDataStream& stream, PIPWebCamPos value)
-{
-    return WriteEnum(stream, value);
-}
-
-QDataStream& operator>>(QDataStream& stream, PIPWebCamPos& value)
-{
-    return ReadEnum(stream, value);
-}
-
-QDataStream& operator<<(QDataStream& stream, TypeRecordKeystrokes value)
-{
-    return WriteEnum(stream, value);
-}
-
-QDataStream& operator>>(QDataStream& stream, TypeRecordKeystrokes& value)
-{
-    return ReadEnum(stream, value);
-}
-
-QDataStream& operator<<(QDataStream& stream, VideoCaptureMethod value)
-{
-    return WriteEnum(stream, value);
-}
-
-QDataStream& operator>>(QDataStream& stream, VideoCaptureMethod& value)
-{
-    return ReadEnum(stream, value);
-}
+// An unknown name reads as UnknownStreamName: 0, for VideoCodecId MJPEG.
+#define LUMORA_ENUM_STREAM_OPERATORS(Enum)                    \
+    QDataStream& operator<<(QDataStream& stream, Enum value)  \
+    {                                                         \
+        return WriteEnum(stream, value);                      \
+    }                                                         \
+    QDataStream& operator>>(QDataStream& stream, Enum& value) \
+    {                                                         \
+        return ReadEnum(stream, value);                       \
+    }
+LUMORA_ENUM_STREAM_OPERATORS(Tavrel::AudIO::AudioQuality)
+LUMORA_ENUM_STREAM_OPERATORS(CaptureMode)
+LUMORA_ENUM_STREAM_OPERATORS(VideoCodecId)
+LUMORA_ENUM_STREAM_OPERATORS(FrameSizeId)
+LUMORA_ENUM_STREAM_OPERATORS(PIPWebCamPos)
+LUMORA_ENUM_STREAM_OPERATORS(TypeRecordKeystrokes)
+LUMORA_ENUM_STREAM_OPERATORS(VideoCaptureMethod)
+#undef LUMORA_ENUM_STREAM_OPERATORS
 
 QDataStream& operator<<(QDataStream& stream, CapturePreset::Modifiers value)
 {
