@@ -136,6 +136,39 @@ QColor PaddedColor()
     return color;
 }
 
+/// The direct form of one record against the generic one: the same bytes
+/// written, read back whole, and read as the generic reader reads them.
+template <class Record>
+void CheckRecordForm(const Record& value)
+{
+    QByteArray generic;
+    {
+        QDataStream stream(&generic, QIODevice::WriteOnly);
+        stream.setVersion(Tavrel::StoredStreamVersion);
+        Internal::WriteWithGenericWriter(stream, value);
+    }
+    QByteArray direct;
+    Internal::AppendStreamForm(direct, value);
+    QCOMPARE(direct, generic);
+
+    Record read;
+    QCOMPARE(Internal::ReadStreamFormDirect(direct.constData(), direct.size(), read),
+             direct.size());
+    QBuffer buffer;
+    buffer.setData(direct);
+    buffer.open(QIODevice::ReadOnly);
+    QDataStream stream(&buffer);
+    stream.setVersion(Tavrel::StoredStreamVersion);
+    Record fallback;
+    Internal::ReadWithGenericReader(stream, fallback);
+    QCOMPARE(stream.status(), QDataStream::Ok);
+    QByteArray readBytes;
+    Internal::AppendStreamForm(readBytes, read);
+    QByteArray fallbackBytes;
+    Internal::AppendStreamForm(fallbackBytes, fallback);
+    QCOMPARE(readBytes, fallbackBytes);
+}
+
 }  // namespace
 
 class tst_CaptureSettingsDirectStream : public QObject
@@ -186,6 +219,21 @@ private slots:
         QCOMPARE(Internal::ReadStreamFormDirect(direct.constData(), direct.size(), read),
                  direct.size());
         QCOMPARE(GenericBytes(read), GenericBytes(ReadWith(direct, true).value));
+    }
+
+    // Every record goes the direct way through its stream operators.
+    void writer_writesTheGenericBytesOfEveryRecord_data() { writer_writesTheGenericBytes_data(); }
+
+    void writer_writesTheGenericBytesOfEveryRecord()
+    {
+        QFETCH(CapturePreset, preset);
+        const CaptureSettings& settings = preset.settings;
+        CheckRecordForm(settings.area);
+        CheckRecordForm(settings.video);
+        CheckRecordForm(settings.audio);
+        CheckRecordForm(settings.effects);
+        CheckRecordForm(settings.webCamera);
+        CheckRecordForm(settings.sequence);
     }
 
     void reader_readsAsTheGenericReader_data()
