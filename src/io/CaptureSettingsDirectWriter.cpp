@@ -5,7 +5,9 @@
 // the order of the field tables. Nested records are maps again; library
 // types are user variants, their type name after the null flag. The writer
 // produces those bytes field by field, the value form chosen by the field's
-// C++ type.
+// C++ type. The few-byte appends are inlined by force: they are the hot path
+// of writing preset lists, and the compiler's budget for one record's
+// writer otherwise leaves some of them as calls.
 
 #include "io/CaptureSettingsDirectStream_p.h"
 
@@ -41,7 +43,7 @@ public:
     void append(const QByteArray& bytes) { buffer_.append(bytes); }
     void append(char byte) { buffer_.append(byte); }
     /// Room for \a size more bytes at the end, to be written at once.
-    char* extend(int size)
+    Q_ALWAYS_INLINE char* extend(int size)
     {
         const int at = buffer_.size();
         buffer_.resize(at + size);
@@ -64,10 +66,13 @@ public:
     Sink(const Sink&) = delete;
     Sink& operator=(const Sink&) = delete;
 
-    void append(const char* data, int size) { std::memcpy(extend(size), data, std::size_t(size)); }
+    Q_ALWAYS_INLINE void append(const char* data, int size)
+    {
+        std::memcpy(extend(size), data, std::size_t(size));
+    }
     void append(const QByteArray& bytes) { append(bytes.constData(), bytes.size()); }
-    void append(char byte) { *extend(1) = byte; }
-    char* extend(int size)
+    Q_ALWAYS_INLINE void append(char byte) { *extend(1) = byte; }
+    Q_ALWAYS_INLINE char* extend(int size)
     {
         const std::size_t at = size_;
         size_ += static_cast<std::size_t>(size);
@@ -235,7 +240,7 @@ private:
     }
 
     /// A variant's type id and a clear null flag.
-    void Header(quint32 type)
+    Q_ALWAYS_INLINE void Header(quint32 type)
     {
         Put32(type);
         out_.append('\0');
@@ -271,14 +276,14 @@ private:
         Put64(bits);
     }
 
-    void Put32(quint32 value)
+    Q_ALWAYS_INLINE void Put32(quint32 value)
     {
         char word[4];
         qToBigEndian<quint32>(value, word);
         out_.append(word, 4);
     }
 
-    void Put64(quint64 value)
+    Q_ALWAYS_INLINE void Put64(quint64 value)
     {
         char word[8];
         qToBigEndian<quint64>(value, word);
