@@ -257,25 +257,19 @@ private:
 
     bool Left(qint64 size) const { return end_ - at_ >= size; }
 
-    bool U32(quint32& value)
+    /// A big-endian word.
+    template <class Word>
+    bool Take(Word& value)
     {
-        if (!Left(4)) {
+        if (!Left(sizeof(Word))) {
             return false;
         }
-        value = qFromBigEndian<quint32>(at_);
-        at_ += 4;
+        value = qFromBigEndian<Word>(at_);
+        at_ += sizeof(Word);
         return true;
     }
-
-    bool U64(quint64& value)
-    {
-        if (!Left(8)) {
-            return false;
-        }
-        value = qFromBigEndian<quint64>(at_);
-        at_ += 8;
-        return true;
-    }
+    bool U32(quint32& value) { return Take(value); }
+    bool U64(quint64& value) { return Take(value); }
 
     bool DoubleBits(double& value)
     {

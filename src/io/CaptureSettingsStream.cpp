@@ -102,15 +102,16 @@ QDataStream& operator>>(QDataStream& stream, Tavrel::Time::Seconds& value)
 }
 
 // An unknown name reads as UnknownStreamName: 0, for VideoCodecId MJPEG.
-#define LUMORA_ENUM_STREAM_OPERATORS(Enum)                    \
-    QDataStream& operator<<(QDataStream& stream, Enum value)  \
-    {                                                         \
-        return WriteEnum(stream, value);                      \
-    }                                                         \
-    QDataStream& operator>>(QDataStream& stream, Enum& value) \
-    {                                                         \
-        return ReadEnum(stream, value);                       \
+#define LUMORA_STREAM_OPERATORS(WrittenType, ReadType, write, read) \
+    QDataStream& operator<<(QDataStream& stream, WrittenType value) \
+    {                                                               \
+        return write(stream, value);                                \
+    }                                                               \
+    QDataStream& operator>>(QDataStream& stream, ReadType& value)   \
+    {                                                               \
+        return read(stream, value);                                 \
     }
+#define LUMORA_ENUM_STREAM_OPERATORS(Enum) LUMORA_STREAM_OPERATORS(Enum, Enum, WriteEnum, ReadEnum)
 LUMORA_ENUM_STREAM_OPERATORS(Tavrel::AudIO::AudioQuality)
 LUMORA_ENUM_STREAM_OPERATORS(CaptureMode)
 LUMORA_ENUM_STREAM_OPERATORS(VideoCodecId)
@@ -154,14 +155,8 @@ QDataStream& operator>>(QDataStream& stream, CapturePreset::Modifiers& value)
     return stream;
 }
 
-#define LUMORA_RECORD_STREAM_OPERATORS(Record)                        \
-    QDataStream& operator<<(QDataStream& stream, const Record& value) \
-    {                                                                 \
-        return WriteRecord(stream, value);                            \
-    }                                                                 \
-    QDataStream& operator>>(QDataStream& stream, Record& value)       \
-    {                                                                 \
-        return ReadRecord(stream, value);                             \
-    }
+#define LUMORA_RECORD_STREAM_OPERATORS(Record) \
+    LUMORA_STREAM_OPERATORS(const Record&, Record, WriteRecord, ReadRecord)
 LUMORA_FOR_EACH_RECORD(LUMORA_RECORD_STREAM_OPERATORS)
 #undef LUMORA_RECORD_STREAM_OPERATORS
+#undef LUMORA_STREAM_OPERATORS

@@ -67,7 +67,8 @@ QVariantMap WithSettingsPart(const QString& part, const QString& key, const QVar
     return preset;
 }
 
-QByteArray GenericBytes(const CapturePreset& value)
+template <class Record>
+QByteArray GenericBytes(const Record& value)
 {
     QByteArray bytes;
     QDataStream stream(&bytes, QIODevice::WriteOnly);
@@ -141,12 +142,7 @@ QColor PaddedColor()
 template <class Record>
 void CheckRecordForm(const Record& value)
 {
-    QByteArray generic;
-    {
-        QDataStream stream(&generic, QIODevice::WriteOnly);
-        stream.setVersion(Tavrel::StoredStreamVersion);
-        Internal::WriteWithGenericWriter(stream, value);
-    }
+    const QByteArray generic = GenericBytes(value);
     QByteArray direct;
     Internal::AppendStreamForm(direct, value);
     QCOMPARE(direct, generic);
