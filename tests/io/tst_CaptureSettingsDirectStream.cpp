@@ -77,21 +77,23 @@ QByteArray GenericBytes(const Record& value)
     return bytes;
 }
 
+template <class Record = CapturePreset>
 struct Outcome
 {
-    CapturePreset value;
+    Record value;
     QDataStream::Status status = QDataStream::Ok;
     qint64 position = 0;
 };
 
-Outcome ReadWith(const QByteArray& bytes, bool generic)
+template <class Record = CapturePreset>
+Outcome<Record> ReadWith(const QByteArray& bytes, bool generic)
 {
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
     QDataStream stream(&buffer);
     stream.setVersion(Tavrel::StoredStreamVersion);
-    Outcome outcome;
+    Outcome<Record> outcome;
     if (generic) {
         Internal::ReadWithGenericReader(stream, outcome.value);
     } else {
@@ -150,19 +152,9 @@ void CheckRecordForm(const Record& value)
     Record read;
     QCOMPARE(Internal::ReadStreamFormDirect(direct.constData(), direct.size(), read),
              direct.size());
-    QBuffer buffer;
-    buffer.setData(direct);
-    buffer.open(QIODevice::ReadOnly);
-    QDataStream stream(&buffer);
-    stream.setVersion(Tavrel::StoredStreamVersion);
-    Record fallback;
-    Internal::ReadWithGenericReader(stream, fallback);
-    QCOMPARE(stream.status(), QDataStream::Ok);
-    QByteArray readBytes;
-    Internal::AppendStreamForm(readBytes, read);
-    QByteArray fallbackBytes;
-    Internal::AppendStreamForm(fallbackBytes, fallback);
-    QCOMPARE(readBytes, fallbackBytes);
+    const Outcome<Record> fallback = ReadWith<Record>(direct, true);
+    QCOMPARE(fallback.status, QDataStream::Ok);
+    QCOMPARE(GenericBytes(read), GenericBytes(fallback.value));
 }
 
 }  // namespace
@@ -275,7 +267,7 @@ private slots:
         QFETCH(QByteArray, bytes);
         QFETCH(bool, direct);
 
-        const Outcome generic = ReadWith(bytes, true);
+        const Outcome<> generic = ReadWith(bytes, true);
         CapturePreset value;
         const int used = Internal::ReadStreamFormDirect(bytes.constData(), bytes.size(), value);
         QCOMPARE(used >= 0, direct);
@@ -286,7 +278,7 @@ private slots:
         }
 
         // The stream operator, direct or not, ends as the generic reader.
-        const Outcome viaOperator = ReadWith(bytes, false);
+        const Outcome<> viaOperator = ReadWith(bytes, false);
         QCOMPARE(viaOperator.status, generic.status);
         QCOMPARE(viaOperator.position, generic.position);
         QCOMPARE(GenericBytes(viaOperator.value), GenericBytes(generic.value));
