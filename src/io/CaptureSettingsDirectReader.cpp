@@ -24,6 +24,17 @@ namespace Internal {
 
 namespace {
 
+/// 0 for a type that is no record, 1 for a record of a few fields, 2 for a
+/// larger one.
+template <class T, bool = isRecord<T>>
+struct RecordSize : std::integral_constant<int, 0>
+{
+};
+template <class Record>
+struct RecordSize<Record, true> : std::integral_constant<int, fieldCount<Record> <= 6 ? 1 : 2>
+{
+};
+
 /// Bounds-checked reads over the bytes of one record. Every read either
 /// consumes what it reads and returns true, or returns false.
 class Reader
@@ -39,9 +50,24 @@ public:
 
     int Used() const { return static_cast<int>(at_ - begin_); }
 
-    /// A map variant of the keys of \a Record, each at most once.
-    template <class Record, std::enable_if_t<isRecord<Record>, int> = 0>
-    bool Value(Record& value)
+    /// A map variant of the keys of \a Record, each at most once. A record
+    /// of a few fields is read inline in its parent, a larger one (the
+    /// effects, the capture settings) in a function of its own: the layout
+    /// that reads fastest.
+    template <class Record, std::enable_if_t<RecordSize<Record>::value == 1, int> = 0>
+    Q_ALWAYS_INLINE bool Value(Record& value)
+    {
+        return Map(value);
+    }
+    template <class Record, std::enable_if_t<RecordSize<Record>::value == 2, int> = 0>
+    Q_NEVER_INLINE bool Value(Record& value)
+    {
+        return Map(value);
+    }
+
+private:
+    template <class Record>
+    Q_ALWAYS_INLINE bool Map(Record& value)
     {
         const KeyForms<Record>& keys = forms_.Keys<Record>();
         quint32 count = 0;
@@ -72,7 +98,6 @@ public:
         return true;
     }
 
-private:
     bool Value(bool& value)
     {
         if (!Header(QMetaType::Bool) || !Left(1)) {
