@@ -3,6 +3,7 @@
 
 #include "io/CaptureSettingsIO.h"
 #include "io/CaptureSettingsNames_p.h"
+#include "model/RecordFields_p.h"
 #include "platform/QtUtils.h"
 
 #include <QMetaType>
@@ -41,15 +42,10 @@ LUMORA_STREAM_OPERATIONS(FrameSizeId, FrameSizeId)
 LUMORA_STREAM_OPERATIONS(PIPWebCamPos, PIPWebCamPos)
 LUMORA_STREAM_OPERATIONS(TypeRecordKeystrokes, TypeRecordKeystrokes)
 LUMORA_STREAM_OPERATIONS(VideoCaptureMethod, VideoCaptureMethod)
-LUMORA_STREAM_OPERATIONS(AreaSettings, AreaSettings)
-LUMORA_STREAM_OPERATIONS(VideoSettings, VideoSettings)
-LUMORA_STREAM_OPERATIONS(AudioSettings, AudioSettings)
-LUMORA_STREAM_OPERATIONS(EffectsSettings, EffectsSettings)
-LUMORA_STREAM_OPERATIONS(WebCameraSettings, WebCameraSettings)
-LUMORA_STREAM_OPERATIONS(SequenceSettings, SequenceSettings)
-LUMORA_STREAM_OPERATIONS(CaptureSettings, CaptureSettings)
 LUMORA_STREAM_OPERATIONS(Modifiers, CapturePreset::Modifiers)
-LUMORA_STREAM_OPERATIONS(CapturePreset, CapturePreset)
+#define LUMORA_RECORD_STREAM_OPERATIONS(Record) LUMORA_STREAM_OPERATIONS(Record, Record)
+LUMORA_FOR_EACH_RECORD(LUMORA_RECORD_STREAM_OPERATIONS)
+#undef LUMORA_RECORD_STREAM_OPERATIONS
 
 #undef LUMORA_STREAM_OPERATIONS
 
@@ -162,28 +158,23 @@ void RegisterAll()
     RegisterEnum<VideoCaptureMethod>("Tavrel::Lumora::VideoCaptureMethod", SaveVideoCaptureMethod,
                                      LoadVideoCaptureMethod);
 
-    RegisterRecord<AreaSettings>("Tavrel::Lumora::AreaSettings", SaveAreaSettings,
-                                 LoadAreaSettings);
-    RegisterRecord<VideoSettings>("Tavrel::Lumora::VideoSettings", SaveVideoSettings,
-                                  LoadVideoSettings);
-    RegisterRecord<AudioSettings>("Tavrel::Lumora::AudioSettings", SaveAudioSettings,
-                                  LoadAudioSettings);
-    RegisterRecord<EffectsSettings>("Tavrel::Lumora::EffectsSettings", SaveEffectsSettings,
-                                    LoadEffectsSettings);
-    RegisterRecord<WebCameraSettings>("Tavrel::Lumora::WebCameraSettings", SaveWebCameraSettings,
-                                      LoadWebCameraSettings);
-    RegisterRecord<SequenceSettings>("Tavrel::Lumora::SequenceSettings", SaveSequenceSettings,
-                                     LoadSequenceSettings);
-    RegisterRecord<CaptureSettings>("Tavrel::Lumora::CaptureSettings", SaveCaptureSettings,
-                                    LoadCaptureSettings);
-
+    // The records in this order, the modifier set just before the preset
+    // that holds it: a registration order the tests fix.
+#define LUMORA_REGISTER_RECORD(Record) \
+    RegisterRecord<Record>("Tavrel::Lumora::" #Record, Save##Record, Load##Record);
+    LUMORA_REGISTER_RECORD(AreaSettings)
+    LUMORA_REGISTER_RECORD(VideoSettings)
+    LUMORA_REGISTER_RECORD(AudioSettings)
+    LUMORA_REGISTER_RECORD(EffectsSettings)
+    LUMORA_REGISTER_RECORD(WebCameraSettings)
+    LUMORA_REGISTER_RECORD(SequenceSettings)
+    LUMORA_REGISTER_RECORD(CaptureSettings)
     RegisterType<CapturePreset::Modifiers>("Tavrel::Lumora::CapturePreset::Modifiers",
                                            SaveModifiers, LoadModifiers);
     QMetaType::registerConverter<CapturePreset::Modifiers, QString>(&ModifiersToText);
     QMetaType::registerConverter<QString, CapturePreset::Modifiers>(&TextToModifiers);
-
-    RegisterRecord<CapturePreset>("Tavrel::Lumora::CapturePreset", SaveCapturePreset,
-                                  LoadCapturePreset);
+    LUMORA_REGISTER_RECORD(CapturePreset)
+#undef LUMORA_REGISTER_RECORD
 }
 
 }  // namespace

@@ -187,6 +187,15 @@ struct RecordFields<CapturePreset>
         MakeField("modifiers", &CapturePreset::modifiers));
 };
 
+/// Calls X(Record) for every record type, for what C++ needs spelled once
+/// per record: exported functions named after the record, explicit
+/// instantiations.
+// clang-format off
+#define LUMORA_FOR_EACH_RECORD(X) \
+    X(AreaSettings) X(VideoSettings) X(AudioSettings) X(EffectsSettings) \
+    X(WebCameraSettings) X(SequenceSettings) X(CaptureSettings) X(CapturePreset)
+// clang-format on
+
 /// Whether \a T is a record (has a field table): a field of such a type is
 /// a nested record.
 template <class T, class = void>

@@ -67,7 +67,8 @@ QVariantMap WithSettingsPart(const QString& part, const QString& key, const QVar
     return preset;
 }
 
-QByteArray GenericBytes(const CapturePreset& value)
+template <class Record>
+QByteArray GenericBytes(const Record& value)
 {
     QByteArray bytes;
     QDataStream stream(&bytes, QIODevice::WriteOnly);
@@ -76,21 +77,23 @@ QByteArray GenericBytes(const CapturePreset& value)
     return bytes;
 }
 
+template <class Record = CapturePreset>
 struct Outcome
 {
-    CapturePreset value;
+    Record value;
     QDataStream::Status status = QDataStream::Ok;
     qint64 position = 0;
 };
 
-Outcome ReadWith(const QByteArray& bytes, bool generic)
+template <class Record = CapturePreset>
+Outcome<Record> ReadWith(const QByteArray& bytes, bool generic)
 {
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
     QDataStream stream(&buffer);
     stream.setVersion(Tavrel::StoredStreamVersion);
-    Outcome outcome;
+    Outcome<Record> outcome;
     if (generic) {
         Internal::ReadWithGenericReader(stream, outcome.value);
     } else {
@@ -134,6 +137,24 @@ QColor PaddedColor()
     QColor color;
     stream >> color;
     return color;
+}
+
+/// The direct form of one record against the generic one: the same bytes
+/// written, read back whole, and read as the generic reader reads them.
+template <class Record>
+void CheckRecordForm(const Record& value)
+{
+    const QByteArray generic = GenericBytes(value);
+    QByteArray direct;
+    Internal::AppendStreamForm(direct, value);
+    QCOMPARE(direct, generic);
+
+    Record read;
+    QCOMPARE(Internal::ReadStreamFormDirect(direct.constData(), direct.size(), read),
+             direct.size());
+    const Outcome<Record> fallback = ReadWith<Record>(direct, true);
+    QCOMPARE(fallback.status, QDataStream::Ok);
+    QCOMPARE(GenericBytes(read), GenericBytes(fallback.value));
 }
 
 }  // namespace
@@ -188,6 +209,21 @@ private slots:
         QCOMPARE(GenericBytes(read), GenericBytes(ReadWith(direct, true).value));
     }
 
+    // Every record goes the direct way through its stream operators.
+    void writer_writesTheGenericBytesOfEveryRecord_data() { writer_writesTheGenericBytes_data(); }
+
+    void writer_writesTheGenericBytesOfEveryRecord()
+    {
+        QFETCH(CapturePreset, preset);
+        const CaptureSettings& settings = preset.settings;
+        CheckRecordForm(settings.area);
+        CheckRecordForm(settings.video);
+        CheckRecordForm(settings.audio);
+        CheckRecordForm(settings.effects);
+        CheckRecordForm(settings.webCamera);
+        CheckRecordForm(settings.sequence);
+    }
+
     void reader_readsAsTheGenericReader_data()
     {
         QTest::addColumn<QByteArray>("bytes");
@@ -231,7 +267,7 @@ private slots:
         QFETCH(QByteArray, bytes);
         QFETCH(bool, direct);
 
-        const Outcome generic = ReadWith(bytes, true);
+        const Outcome<> generic = ReadWith(bytes, true);
         CapturePreset value;
         const int used = Internal::ReadStreamFormDirect(bytes.constData(), bytes.size(), value);
         QCOMPARE(used >= 0, direct);
@@ -242,7 +278,7 @@ private slots:
         }
 
         // The stream operator, direct or not, ends as the generic reader.
-        const Outcome viaOperator = ReadWith(bytes, false);
+        const Outcome<> viaOperator = ReadWith(bytes, false);
         QCOMPARE(viaOperator.status, generic.status);
         QCOMPARE(viaOperator.position, generic.position);
         QCOMPARE(GenericBytes(viaOperator.value), GenericBytes(generic.value));
