@@ -9,17 +9,17 @@
 // Works on a settings file in a temporary folder, never the user's own.
 // Exits 1, naming what differs, when the library does not do what is shown.
 
-#include <controller/CaptureSettingsController.h>
-#include <platform/Application.h>
-#include <platform/QSettingsManager.h>
-#include <platform/SettingsBatch.h>
-#include <presets/CapturePresetManager.h>
-#include <stores/CaptureAudioSettings.h>
-#include <stores/CaptureCursorSettings.h>
-#include <stores/CaptureGeneralSettings.h>
-#include <stores/CaptureKeyboardSettings.h>
-#include <stores/CaptureVideoSettings.h>
-#include <stores/CaptureWebCameraSettings.h>
+#include <Lumora/controller/CaptureSettingsController.h>
+#include <Lumora/platform/Application.h>
+#include <Lumora/platform/QSettingsManager.h>
+#include <Lumora/platform/SettingsBatch.h>
+#include <Lumora/presets/CapturePresetManager.h>
+#include <Lumora/stores/CaptureAudioSettings.h>
+#include <Lumora/stores/CaptureCursorSettings.h>
+#include <Lumora/stores/CaptureGeneralSettings.h>
+#include <Lumora/stores/CaptureKeyboardSettings.h>
+#include <Lumora/stores/CaptureVideoSettings.h>
+#include <Lumora/stores/CaptureWebCameraSettings.h>
 
 #include <QCoreApplication>
 #include <QFile>

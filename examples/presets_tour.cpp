@@ -8,10 +8,10 @@
 // Works on a settings file in a temporary folder, never the user's own.
 // Exits 1, naming what differs, when the library does not do what is shown.
 
-#include <model/CapturePreset.h>
-#include <platform/Application.h>
-#include <platform/QSettingsManager.h>
-#include <presets/CapturePresetManager.h>
+#include <Lumora/model/CapturePreset.h>
+#include <Lumora/platform/Application.h>
+#include <Lumora/platform/QSettingsManager.h>
+#include <Lumora/presets/CapturePresetManager.h>
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
