@@ -25,7 +25,10 @@ CapturePreset Varied()
 {
     CapturePreset preset = SampleCapturePreset();
     CaptureSettings& s = preset.settings;
-    s.area.rect = QRect(QPoint(std::numeric_limits<int>::max(), -3), QSize(5, 7));
+    // 5 wide from the largest left edge: the right edge wraps around. Built
+    // from its corners, since QRect's size constructor would overflow.
+    s.area.rect = QRect(QPoint(std::numeric_limits<int>::max(), -3),
+                        QPoint(std::numeric_limits<int>::min() + 3, 3));
     s.video.frameRate = std::numeric_limits<double>::infinity();
     s.audio.deviceUids.insert(1, std::string());
     s.effects.volumeClickSound = 0.33f;
