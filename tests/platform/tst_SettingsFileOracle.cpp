@@ -132,8 +132,8 @@ const char* const handValues[] = {"+25",
                                   "\"unterminated",
                                   "trailing\\",
                                   "a ; comment",
-                                  "\xef\xbb\xbf"
-                                  "bom",
+                                  ("\xef\xbb\xbf"  // two literals: "\xbfb" would be one escape
+                                   "bom"),
                                   "@Invalid()",
                                   "@Rect(1 2 3 4)",
                                   "@ByteArray(ab\\0c)",
