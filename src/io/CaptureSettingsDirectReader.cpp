@@ -4,6 +4,7 @@
 // fallback reader reads it instead and every input reads as it always has.
 
 #include "io/CaptureSettingsDirectStream_p.h"
+#include "core/WireTypeIds_p.h"
 
 #include "core/StreamVersion.h"
 #include "io/CaptureSettingsNames_p.h"
@@ -71,7 +72,7 @@ private:
     {
         const KeyForms<Record>& keys = forms_.Keys<Record>();
         quint32 count = 0;
-        if (!Header(QMetaType::QVariantMap) || !U32(count)) {
+        if (!Header(WireType::QVariantMap) || !U32(count)) {
             return false;
         }
         unsigned seen = 0;
@@ -100,7 +101,7 @@ private:
 
     bool Value(bool& value)
     {
-        if (!Header(QMetaType::Bool) || !Left(1)) {
+        if (!Header(WireType::Bool) || !Left(1)) {
             return false;
         }
         value = *at_++ != 0;
@@ -110,20 +111,20 @@ private:
     bool Value(int& value)
     {
         quint32 word = 0;
-        if (!Header(QMetaType::Int) || !U32(word)) {
+        if (!Header(WireType::Int) || !U32(word)) {
             return false;
         }
         value = static_cast<qint32>(word);
         return true;
     }
 
-    bool Value(double& value) { return Header(QMetaType::Double) && DoubleBits(value); }
+    bool Value(double& value) { return Header(WireType::Double) && DoubleBits(value); }
 
     /// A float variant, at double precision.
     bool Value(float& value)
     {
         double wide = 0;
-        if (!Header(QMetaType::Float) || !DoubleBits(wide)) {
+        if (!Header(WireType::Float) || !DoubleBits(wide)) {
             return false;
         }
         value = static_cast<float>(wide);
@@ -133,7 +134,7 @@ private:
     bool Value(QString& value)
     {
         quint32 length = 0;
-        if (!Header(QMetaType::QString) || !U32(length)) {
+        if (!Header(WireType::QString) || !U32(length)) {
             return false;
         }
         if (length == nullLength) {
@@ -188,7 +189,7 @@ private:
     bool Value(QVector<std::string>& values)
     {
         quint32 count = 0;
-        if (!Header(QMetaType::QVariantList) || !U32(count)) {
+        if (!Header(WireType::QVariantList) || !U32(count)) {
             return false;
         }
         // Each element takes bytes, so a count larger than the data ends in
@@ -254,7 +255,7 @@ private:
     /// pad or the invalid colour decoded here, any other model by Qt.
     bool Value(QColor& value)
     {
-        if (!Header(QMetaType::QColor) || !Left(storedColorSize)) {
+        if (!Header(WireType::QColor) || !Left(storedColorSize)) {
             return false;
         }
         const QByteArray form =
@@ -366,7 +367,7 @@ private:
     bool IntList(qint32* values, quint32 count)
     {
         quint32 stored = 0;
-        if (!Header(QMetaType::QVariantList) || !U32(stored) || stored != count) {
+        if (!Header(WireType::QVariantList) || !U32(stored) || stored != count) {
             return false;
         }
         for (quint32 i = 0; i < count; ++i) {

@@ -10,6 +10,7 @@
 // writer otherwise leaves some of them as calls.
 
 #include "io/CaptureSettingsDirectStream_p.h"
+#include "core/WireTypeIds_p.h"
 
 #include "core/StreamVersion.h"
 #include "io/CaptureSettingsNames_p.h"
@@ -111,32 +112,32 @@ public:
 private:
     void Value(bool value)
     {
-        Header(QMetaType::Bool);
+        Header(WireType::Bool);
         out_.append(value ? '\1' : '\0');
     }
 
     void Value(int value)
     {
-        Header(QMetaType::Int);
+        Header(WireType::Int);
         Put32(static_cast<quint32>(value));
     }
 
     void Value(double value)
     {
-        Header(QMetaType::Double);
+        Header(WireType::Double);
         DoubleBits(value);
     }
 
     /// A float variant, at double precision.
     void Value(float value)
     {
-        Header(QMetaType::Float);
+        Header(WireType::Float);
         DoubleBits(static_cast<double>(value));
     }
 
     void Value(const QString& value)
     {
-        Header(QMetaType::QString);
+        Header(WireType::QString);
         if (value.isNull()) {
             Put32(nullLength);
             return;
@@ -205,7 +206,7 @@ private:
 
     void Value(const QColor& value)
     {
-        Header(QMetaType::QColor);
+        Header(WireType::QColor);
         // RGB colours (with the zero pad QColor gives them) and the invalid
         // colour directly; any other model as Qt writes it.
         if (value.spec() == QColor::Rgb) {
@@ -248,13 +249,13 @@ private:
 
     void MapHeader(quint32 count)
     {
-        Header(QMetaType::QVariantMap);
+        Header(WireType::QVariantMap);
         Put32(count);
     }
 
     void ListHeader(quint32 count)
     {
-        Header(QMetaType::QVariantList);
+        Header(WireType::QVariantList);
         Put32(count);
     }
 

@@ -4,6 +4,7 @@
 #include "io/CaptureSettingsIO.h"
 #include "io/CaptureSettingsNames_p.h"
 #include "model/RecordFields_p.h"
+#include "model/StoredTypeNames_p.h"
 #include "platform/QtUtils.h"
 
 #include <QMetaType>
@@ -110,27 +111,41 @@ QString RecordToText(const Record& value)
     return QVariant(ToQVariantMap(value)).toString();
 }
 
+#if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
+using SaveOperation = QMetaType::SaveOperator;
+using LoadOperation = QMetaType::LoadOperator;
+#else
+using SaveOperation = void (*)(QDataStream&, const void*);
+using LoadOperation = void (*)(QDataStream&, void*);
+#endif
+
 template <typename T>
-void RegisterType(const char* name, QMetaType::SaveOperator save, QMetaType::LoadOperator load)
+void RegisterType(SaveOperation save, LoadOperation load)
 {
-    // The name equals the one the type's declaration records, so this adds
-    // no second name.
+    // The stored name; on Qt 5 it equals the one the type's declaration
+    // records, so this adds no second name.
+    const char* name = Internal::StoredTypeName<T>::name;
     qRegisterMetaType<T>(name);
+#if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
     QMetaType::registerStreamOperators(name, save, load);
+#else
+    Q_UNUSED(save)
+    Q_UNUSED(load)
+#endif
 }
 
 template <typename Enum>
-void RegisterEnum(const char* name, QMetaType::SaveOperator save, QMetaType::LoadOperator load)
+void RegisterEnum(SaveOperation save, LoadOperation load)
 {
-    RegisterType<Enum>(name, save, load);
+    RegisterType<Enum>(save, load);
     QMetaType::registerConverter<Enum, QString>(&EnumToText<Enum>);
     QMetaType::registerConverter<QString, Enum>(&TextToEnum<Enum>);
 }
 
 template <typename Record>
-void RegisterRecord(const char* name, QMetaType::SaveOperator save, QMetaType::LoadOperator load)
+void RegisterRecord(SaveOperation save, LoadOperation load)
 {
-    RegisterType<Record>(name, save, load);
+    RegisterType<Record>(save, load);
     QMetaType::registerConverter<Record, QString>(&RecordToText<Record>);
 }
 
@@ -139,29 +154,25 @@ void RegisterAll()
     // The names are written into streams: stored data, never rename one.
     // Qt keeps each converter in a function-local object of its template,
     // which unregisters the conversion when the library is unloaded.
-    RegisterType<std::string>("std::string", SaveStdString, LoadStdString);
+    RegisterType<std::string>(SaveStdString, LoadStdString);
     QMetaType::registerConverter<std::string, QString>(&StdStringToText);
     QMetaType::registerConverter<QString, std::string>(&TextToStdString);
 
-    RegisterType<Time::Seconds>("Tavrel::Time::Seconds", SaveSeconds, LoadSeconds);
+    RegisterType<Time::Seconds>(SaveSeconds, LoadSeconds);
     QMetaType::registerConverter<Time::Seconds, QString>(&SecondsToText);
     QMetaType::registerConverter<QString, Time::Seconds>(&TextToSeconds);
 
-    RegisterEnum<AudIO::AudioQuality>("Tavrel::AudIO::AudioQuality", SaveAudioQuality,
-                                      LoadAudioQuality);
-    RegisterEnum<CaptureMode>("Tavrel::Lumora::CaptureMode", SaveCaptureMode, LoadCaptureMode);
-    RegisterEnum<VideoCodecId>("Tavrel::Lumora::VideoCodecId", SaveVideoCodecId, LoadVideoCodecId);
-    RegisterEnum<FrameSizeId>("Tavrel::Lumora::FrameSizeId", SaveFrameSizeId, LoadFrameSizeId);
-    RegisterEnum<PIPWebCamPos>("Tavrel::Lumora::PIPWebCamPos", SavePIPWebCamPos, LoadPIPWebCamPos);
-    RegisterEnum<TypeRecordKeystrokes>("Tavrel::Lumora::TypeRecordKeystrokes",
-                                       SaveTypeRecordKeystrokes, LoadTypeRecordKeystrokes);
-    RegisterEnum<VideoCaptureMethod>("Tavrel::Lumora::VideoCaptureMethod", SaveVideoCaptureMethod,
-                                     LoadVideoCaptureMethod);
+    RegisterEnum<AudIO::AudioQuality>(SaveAudioQuality, LoadAudioQuality);
+    RegisterEnum<CaptureMode>(SaveCaptureMode, LoadCaptureMode);
+    RegisterEnum<VideoCodecId>(SaveVideoCodecId, LoadVideoCodecId);
+    RegisterEnum<FrameSizeId>(SaveFrameSizeId, LoadFrameSizeId);
+    RegisterEnum<PIPWebCamPos>(SavePIPWebCamPos, LoadPIPWebCamPos);
+    RegisterEnum<TypeRecordKeystrokes>(SaveTypeRecordKeystrokes, LoadTypeRecordKeystrokes);
+    RegisterEnum<VideoCaptureMethod>(SaveVideoCaptureMethod, LoadVideoCaptureMethod);
 
     // The records in this order, the modifier set just before the preset
     // that holds it: a registration order the tests fix.
-#define LUMORA_REGISTER_RECORD(Record) \
-    RegisterRecord<Record>("Tavrel::Lumora::" #Record, Save##Record, Load##Record);
+#define LUMORA_REGISTER_RECORD(Record) RegisterRecord<Record>(Save##Record, Load##Record);
     LUMORA_REGISTER_RECORD(AreaSettings)
     LUMORA_REGISTER_RECORD(VideoSettings)
     LUMORA_REGISTER_RECORD(AudioSettings)
@@ -169,8 +180,7 @@ void RegisterAll()
     LUMORA_REGISTER_RECORD(WebCameraSettings)
     LUMORA_REGISTER_RECORD(SequenceSettings)
     LUMORA_REGISTER_RECORD(CaptureSettings)
-    RegisterType<CapturePreset::Modifiers>("Tavrel::Lumora::CapturePreset::Modifiers",
-                                           SaveModifiers, LoadModifiers);
+    RegisterType<CapturePreset::Modifiers>(SaveModifiers, LoadModifiers);
     QMetaType::registerConverter<CapturePreset::Modifiers, QString>(&ModifiersToText);
     QMetaType::registerConverter<QString, CapturePreset::Modifiers>(&TextToModifiers);
     LUMORA_REGISTER_RECORD(CapturePreset)

@@ -1,6 +1,7 @@
 // The fallback reader of the stream form (see StreamFallbackReader_p.h),
 // and the generic reader and writer of the records built on it.
 
+#include "core/WireTypeIds_p.h"
 #include "io/StreamFallbackReader_p.h"
 
 #include "io/CaptureSettingsDirectStream_p.h"
@@ -9,11 +10,11 @@
 #include "io/VariantMapForm_p.h"
 #include "model/RecordFields_p.h"
 #include "model/StoredColor_p.h"
+#include "model/StoredTypeNames_p.h"
 
 #include <QColor>
 #include <QIODevice>
 #include <QMetaType>
-#include <QMultiMap>
 #include <QPoint>
 #include <QRect>
 #include <QSize>
@@ -224,9 +225,9 @@ QVariant ReadVariantMap(QDataStream& stream, int depth)
         FailAtEnd(stream, QDataStream::ReadCorruptData);
         return QVariantMap();
     }
-    // Like Qt's reader, a key stored twice is kept twice; lookups give the
-    // later one.
-    QMultiMap<QString, QVariant> entries;
+    // A key stored twice reads as its later value, as lookups in Qt 5's map
+    // of both give it (Qt 6 keeps only one): the records are built by key.
+    QVariantMap entries;
     for (quint32 i = 0; i < count && !Failed(stream); ++i) {
         const QString key = ReadString(stream);
         bool absent = false;
@@ -236,7 +237,7 @@ QVariant ReadVariantMap(QDataStream& stream, int depth)
             entries.insert(key, value);
         }
     }
-    return Failed(stream) ? QVariantMap() : QVariantMap(entries);
+    return Failed(stream) ? QVariantMap() : entries;
 }
 
 /// A variant of one of the leaf types that this format nests in record maps,
@@ -244,29 +245,20 @@ QVariant ReadVariantMap(QDataStream& stream, int depth)
 /// variants inside a record, so their names are rejected here.
 QVariant ReadUserValue(QDataStream& stream, const QByteArray& name)
 {
-    const int type = QMetaType::type(name.constData());
-    if (type == QMetaType::UnknownType) {
-        // Fall through to the error below.
-    } else if (type == qMetaTypeId<std::string>()) {
-        return ReadValue<std::string>(stream);
-    } else if (type == qMetaTypeId<Tavrel::Time::Seconds>()) {
-        return ReadValue<Tavrel::Time::Seconds>(stream);
-    } else if (type == qMetaTypeId<Tavrel::AudIO::AudioQuality>()) {
-        return ReadValue<Tavrel::AudIO::AudioQuality>(stream);
-    } else if (type == qMetaTypeId<CaptureMode>()) {
-        return ReadValue<CaptureMode>(stream);
-    } else if (type == qMetaTypeId<VideoCodecId>()) {
-        return ReadValue<VideoCodecId>(stream);
-    } else if (type == qMetaTypeId<FrameSizeId>()) {
-        return ReadValue<FrameSizeId>(stream);
-    } else if (type == qMetaTypeId<PIPWebCamPos>()) {
-        return ReadValue<PIPWebCamPos>(stream);
-    } else if (type == qMetaTypeId<TypeRecordKeystrokes>()) {
-        return ReadValue<TypeRecordKeystrokes>(stream);
-    } else if (type == qMetaTypeId<VideoCaptureMethod>()) {
-        return ReadValue<VideoCaptureMethod>(stream);
-    } else if (type == qMetaTypeId<CapturePreset::Modifiers>()) {
-        return ReadValue<CapturePreset::Modifiers>(stream);
+    // The name as a C string (Qt writes its terminating zero), matched
+    // against the stored names themselves, never through Qt's
+    // registry, which may know a type by another name.
+    QVariant value;
+    bool known = false;
+#define LUMORA_READ_STORED_VALUE(Type, Name)                                    \
+    if (!known && qstrcmp(name.constData(), StoredTypeName<Type>::name) == 0) { \
+        known = true;                                                           \
+        value = ReadValue<Type>(stream);                                        \
+    }
+    LUMORA_FOR_EACH_STORED_VALUE_TYPE(LUMORA_READ_STORED_VALUE)
+#undef LUMORA_READ_STORED_VALUE
+    if (known) {
+        return value;
     }
     FailAtEnd(stream, QDataStream::ReadCorruptData);
     return QVariant();
@@ -280,7 +272,7 @@ QVariant ReadVariant(QDataStream& stream, int depth, bool& absent)
         FailAtEnd(stream, QDataStream::ReadCorruptData);
         return QVariant();
     }
-    quint32 type = QMetaType::UnknownType;
+    quint32 type = WireType::UnknownType;
     qint8 isNull = 0;
     stream >> type >> isNull;
     if (Failed(stream)) {
@@ -289,54 +281,54 @@ QVariant ReadVariant(QDataStream& stream, int depth, bool& absent)
     // The null flag is 0 in everything this format writes; like Qt's
     // reader, the payload is read whatever the flag says.
     switch (type) {
-        case QMetaType::UnknownType:
+        case WireType::UnknownType:
             return QVariant();  // Qt 5 writes no payload for an invalid variant
-        case QMetaType::Bool:
+        case WireType::Bool:
             return ReadValue<bool>(stream);
-        case QMetaType::Int:
+        case WireType::Int:
             return ReadValue<qint32>(stream);
-        case QMetaType::Double:
+        case WireType::Double:
             return ReadValue<double>(stream);
-        case QMetaType::Float:
+        case WireType::Float:
             // At the stream's floating-point precision, eight bytes by default.
             return ReadValue<float>(stream);
         // Never written by this format, but well formed and of a fixed size:
         // read them, so that the map reader can decide per entry, as it does
         // for any other value of an unexpected type.
-        case QMetaType::UInt:
+        case WireType::UInt:
             return ReadValue<quint32>(stream);
-        case QMetaType::LongLong:
+        case WireType::LongLong:
             return ReadValue<qint64>(stream);
-        case QMetaType::ULongLong:
+        case WireType::ULongLong:
             return ReadValue<quint64>(stream);
-        case QMetaType::QRect:
+        case WireType::QRect:
             return ReadValue<QRect>(stream);
-        case QMetaType::QRectF:
+        case WireType::QRectF:
             return ReadValue<QRectF>(stream);
-        case QMetaType::QSize:
+        case WireType::QSize:
             return ReadValue<QSize>(stream);
-        case QMetaType::QSizeF:
+        case WireType::QSizeF:
             return ReadValue<QSizeF>(stream);
-        case QMetaType::QPoint:
+        case WireType::QPoint:
             return ReadValue<QPoint>(stream);
-        case QMetaType::QPointF:
+        case WireType::QPointF:
             return ReadValue<QPointF>(stream);
-        case QMetaType::QString:
+        case WireType::QString:
             return ReadString(stream);
-        case QMetaType::QByteArray:
+        case WireType::QByteArray:
             return ReadByteArray(stream);
-        case QMetaType::QColor:
+        case WireType::QColor:
             return ReadColor(stream, absent);
-        case QMetaType::QStringList:
+        case WireType::QStringList:
             return ReadStringList(stream);
-        case QMetaType::QVariantList:
+        case WireType::QVariantList:
             return ReadVariantList(stream, depth);
-        case QMetaType::QVariantMap:
+        case WireType::QVariantMap:
             return ReadVariantMap(stream, depth);
-        case QMetaType::User:
+        case WireType::User:
             return ReadUserValue(stream, ReadByteArray(stream));
         default:
-            if (type < QMetaType::User && SkipBuiltInValue(stream, type, depth)) {
+            if (type < WireType::User && SkipBuiltInValue(stream, type, depth)) {
                 absent = true;
                 return QVariant();
             }

@@ -2,6 +2,7 @@
 // never writes, but whose extent their encoding gives.
 
 #include "io/StreamFallbackReader_p.h"
+#include "core/WireTypeIds_p.h"
 
 #include <QMetaType>
 
@@ -57,26 +58,26 @@ void SkipSequence(QDataStream& stream, qint64 minSize, SkipElement skipElement)
 bool SkipBuiltInValue(QDataStream& stream, quint32 type, int depth)
 {
     switch (type) {
-        case QMetaType::Char:
-        case QMetaType::SChar:
-        case QMetaType::UChar:
-        case QMetaType::QCborSimpleType:
+        case WireType::Char:
+        case WireType::SChar:
+        case WireType::UChar:
+        case WireType::QCborSimpleType:
             Consume<quint8>(stream);
             return true;
-        case QMetaType::Short:
-        case QMetaType::UShort:
-        case QMetaType::QChar:
+        case WireType::Short:
+        case WireType::UShort:
+        case WireType::QChar:
             Consume<quint16>(stream);
             return true;
-        case QMetaType::Long:  // written as 64 bits, whatever the platform's size
-        case QMetaType::ULong:
-        case QMetaType::QDate:
+        case WireType::Long:  // written as 64 bits, whatever the platform's size
+        case WireType::ULong:
+        case WireType::QDate:
             Consume<qint64>(stream);
             return true;
-        case QMetaType::QTime:
+        case WireType::QTime:
             Consume<quint32>(stream);
             return true;
-        case QMetaType::QDateTime: {
+        case WireType::QDateTime: {
             Consume<qint64>(stream);
             Consume<quint32>(stream);
             qint8 timeSpec = 0;
@@ -90,39 +91,39 @@ bool SkipBuiltInValue(QDataStream& stream, quint32 type, int depth)
             }
             return true;
         }
-        case QMetaType::QUuid: {
+        case WireType::QUuid: {
             QByteArray bytes;
             ReadRaw(stream, 16, bytes);
             return true;
         }
-        case QMetaType::QBitArray: {
+        case WireType::QBitArray: {
             quint32 bits = 0;
             stream >> bits;
             QByteArray bytes;
             ReadRaw(stream, static_cast<quint32>((qint64(bits) + 7) / 8), bytes);
             return true;
         }
-        case QMetaType::QUrl:         // its encoded form
-        case QMetaType::QJsonObject:  // the JSON text of each of these
-        case QMetaType::QJsonArray:
-        case QMetaType::QJsonDocument:
-        case QMetaType::QCborValue:  // the CBOR bytes of each of these
-        case QMetaType::QCborMap:
-        case QMetaType::QCborArray:
+        case WireType::QUrl:         // its encoded form
+        case WireType::QJsonObject:  // the JSON text of each of these
+        case WireType::QJsonArray:
+        case WireType::QJsonDocument:
+        case WireType::QCborValue:  // the CBOR bytes of each of these
+        case WireType::QCborMap:
+        case WireType::QCborArray:
             ReadByteArray(stream);
             return true;
-        case QMetaType::QLocale:
+        case WireType::QLocale:
             ReadString(stream);
             return true;
-        case QMetaType::QRegExp:  // pattern, case sensitivity, syntax, minimal
+        case WireType::QRegExp:  // pattern, case sensitivity, syntax, minimal
             ReadString(stream);
             Consume<quint8>(stream, 3);
             return true;
-        case QMetaType::QRegularExpression:  // pattern, options
+        case WireType::QRegularExpression:  // pattern, options
             ReadString(stream);
             Consume<quint32>(stream);
             return true;
-        case QMetaType::QJsonValue: {
+        case WireType::QJsonValue: {
             quint8 valueType = 0;
             stream >> valueType;
             switch (valueType) {
@@ -148,38 +149,38 @@ bool SkipBuiltInValue(QDataStream& stream, quint32 type, int depth)
             }
             return true;
         }
-        case QMetaType::Nullptr:
+        case WireType::Nullptr:
             return true;  // no payload
-        case QMetaType::QLine:
+        case WireType::QLine:
             Consume<qint32>(stream, 4);
             return true;
-        case QMetaType::QLineF:
+        case WireType::QLineF:
             Consume<double>(stream, 4);
             return true;
-        case QMetaType::QTextLength:  // type, value
+        case WireType::QTextLength:  // type, value
             Consume<qint32>(stream);
             Consume<double>(stream);
             return true;
-        case QMetaType::QMatrix:
+        case WireType::QMatrix:
             Consume<double>(stream, 6);
             return true;
-        case QMetaType::QTransform:
+        case WireType::QTransform:
             Consume<double>(stream, 9);
             return true;
-        case QMetaType::QMatrix4x4:
+        case WireType::QMatrix4x4:
             Consume<double>(stream, 16);
             return true;
-        case QMetaType::QVector2D:
+        case WireType::QVector2D:
             Consume<float>(stream, 2);
             return true;
-        case QMetaType::QVector3D:
+        case WireType::QVector3D:
             Consume<float>(stream, 3);
             return true;
-        case QMetaType::QVector4D:
-        case QMetaType::QQuaternion:
+        case WireType::QVector4D:
+        case WireType::QQuaternion:
             Consume<float>(stream, 4);
             return true;
-        case QMetaType::QKeySequence: {
+        case WireType::QKeySequence: {
             // A count, then at most four keys; Qt's reader stops at the end
             // of the data.
             quint32 count = 0;
@@ -189,17 +190,17 @@ bool SkipBuiltInValue(QDataStream& stream, quint32 type, int depth)
             }
             return true;
         }
-        case QMetaType::QByteArrayList:
+        case WireType::QByteArrayList:
             SkipSequence(stream, minStringSize, [&] { ReadByteArray(stream); });
             return true;
-        case QMetaType::QPolygon:
+        case WireType::QPolygon:
             SkipSequence(stream, 8, [&] { Consume<qint32>(stream, 2); });
             return true;
-        case QMetaType::QPolygonF:
+        case WireType::QPolygonF:
             // At single precision a coordinate takes four bytes.
             SkipSequence(stream, 8, [&] { Consume<double>(stream, 2); });
             return true;
-        case QMetaType::QVariantHash:
+        case WireType::QVariantHash:
             SkipSequence(stream, minMapEntrySize, [&] {
                 ReadString(stream);
                 bool absent = false;

@@ -1,7 +1,9 @@
 // The name-dependent parts of the stream form, from the field tables and the
 // registered type names.
 
+#include "core/WireTypeIds_p.h"
 #include "io/StreamFormKeys_p.h"
+#include "model/StoredTypeNames_p.h"
 
 #include "io/CaptureSettingsDirectStream_p.h"
 #include "io/CaptureSettingsIO.h"
@@ -42,9 +44,9 @@ void MakeKeyForms(KeyForms<Record>& table)
 template <class T>
 void MakeHeader(UserHeader<T>& header)
 {
-    const char* name = QMetaType::typeName(qMetaTypeId<T>());
+    const char* name = StoredTypeName<T>::name;
     const quint32 length = static_cast<quint32>(std::strlen(name)) + 1;
-    Put32(header.form, QMetaType::User);
+    Put32(header.form, WireType::User);
     header.form.append('\0');
     Put32(header.form, length);
     header.form.append(name, static_cast<int>(length));
@@ -52,8 +54,6 @@ void MakeHeader(UserHeader<T>& header)
 
 StreamForms MakeStreamForms()
 {
-    // The type names are those the registration gives.
-    RegisterCaptureSettingsMetaTypes();
     StreamForms forms;
     std::apply([](auto&... table) { (MakeKeyForms(table), ...); }, forms.keys);
     std::apply([](auto&... header) { (MakeHeader(header), ...); }, forms.headers);

@@ -14,6 +14,7 @@
 #include <QByteArray>
 #include <QColor>
 #include <QDataStream>
+#include <QIODevice>
 
 namespace Tavrel {
 namespace Lumora {

@@ -308,7 +308,7 @@ Value classify(const QString& s)
         if (s.endsWith(QLatin1Char(')'))) {
             if (s.startsWith(QLatin1String("@ByteArray("))) {
                 value.kind = Value::Kind::Bytes;
-                value.bytes = s.midRef(11, s.size() - 12).toLatin1();
+                value.bytes = QStringView(s).mid(11, s.size() - 12).toLatin1();
                 return value;
             }
             // How Qt 5.15 writes a string that holds a NUL character.

@@ -51,7 +51,7 @@ QString formatDouble(double value)
 }
 
 template <class T>
-std::optional<T> parseWhole(const QStringRef& payload)
+std::optional<T> parseWhole(QStringView payload)
 {
     // Numbers are short and ASCII: copied to the stack, not to a new array.
     char buffer[64];
@@ -62,7 +62,7 @@ std::optional<T> parseWhole(const QStringRef& payload)
         return std::nullopt;
     }
     if (size <= int(sizeof buffer)) {
-        const QChar* chars = payload.unicode();
+        const QChar* chars = payload.data();
         for (int i = 0; i < size; ++i) {
             if (chars[i].unicode() > 0x7f) {
                 return std::nullopt;  // no digit, sign or point
@@ -82,15 +82,15 @@ std::optional<T> parseWhole(const QStringRef& payload)
     return value;
 }
 
-template std::optional<int> parseWhole<int>(const QStringRef& payload);
-template std::optional<double> parseWhole<double>(const QStringRef& payload);
+template std::optional<int> parseWhole<int>(QStringView payload);
+template std::optional<double> parseWhole<double>(QStringView payload);
 
-std::optional<double> parseDouble(const QStringRef& payload)
+std::optional<double> parseDouble(QStringView payload)
 {
     if (payload.startsWith(QLatin1String("nan(0x")) && payload.endsWith(QLatin1Char(')')) &&
         payload.size() == 6 + 16 + 1) {
         bool ok = false;
-        const std::uint64_t bits = payload.mid(6, 16).toULongLong(&ok, 16);
+        const std::uint64_t bits = payload.mid(6, 16).toString().toULongLong(&ok, 16);
         double value;
         std::memcpy(&value, &bits, sizeof value);
         if (!ok || !std::isnan(value)) {

@@ -8,7 +8,7 @@
 #include "platform/IniDocument_p.h"
 
 #include <QString>
-#include <QStringRef>
+#include <QStringView>
 
 #include <charconv>
 #include <cstddef>
@@ -50,7 +50,7 @@ QString formatDouble(double value);
 
 // The payload of "double:": also "nan(0x<16 hex digits>)", the NaN with
 // those bits, as our earlier versions wrote NaNs with a payload.
-std::optional<double> parseDouble(const QStringRef& payload);
+std::optional<double> parseDouble(QStringView payload);
 
 // The value text of a string: the text itself where both readers read it so
 // (a leading "@" doubled, as QSettings does); a text that begins with a tag
@@ -69,7 +69,7 @@ std::optional<Ini::Value> decodedValue(const QByteArray& encodedValue);
 // if the whole payload was consumed. Only the payloads of tagged values are
 // read this strictly, as they always were.
 template <class T>
-std::optional<T> parseWhole(const QStringRef& payload);
+std::optional<T> parseWhole(QStringView payload);
 
 // Whether the text is in QSettings' "@String(...)" or "@@" form and so holds
 // exactly the text, never a tagged value. QSettings itself writes
@@ -83,12 +83,12 @@ inline bool isLiteral(const Ini::Value& value)
 }
 
 // The payload after `tag` if the value is text in the tagged form.
-inline std::optional<QStringRef> taggedPayload(const Ini::Value& value, const QString& tag)
+inline std::optional<QStringView> taggedPayload(const Ini::Value& value, const QString& tag)
 {
     if (value.kind != Ini::Value::Kind::Text || isLiteral(value) || !value.text.startsWith(tag)) {
         return std::nullopt;
     }
-    return value.text.midRef(tag.size());
+    return QStringView(value.text).mid(tag.size());
 }
 
 // The getters below read a value as QSettings hands it back (a QString for

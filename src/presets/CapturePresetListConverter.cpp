@@ -1,4 +1,5 @@
 #include "presets/CapturePresetListConverter.h"
+#include "core/WireTypeIds_p.h"
 #include "presets/CapturePresetListConverter_p.h"
 
 #include "core/StreamVersion.h"
@@ -7,6 +8,7 @@
 
 #include <QByteArray>
 #include <QDataStream>
+#include <QIODevice>
 #include <QMetaType>
 #include <QtEndian>
 
@@ -45,7 +47,7 @@ QByteArray PresetStart(const char* firstKey)
     QByteArray bytes;
     QDataStream stream(&bytes, QIODevice::WriteOnly);
     stream.setVersion(StoredStreamVersion);
-    stream << quint32(QMetaType::QVariantMap) << qint8(0) << quint32(3)
+    stream << quint32(WireType::QVariantMap) << qint8(0) << quint32(3)
            << QString::fromLatin1(firstKey);
     return bytes;
 }

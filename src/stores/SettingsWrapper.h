@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QColor>
 #include <QDataStream>
+#include <QIODevice>
 #include <QList>
 #include <QRect>
 #include <QSize>

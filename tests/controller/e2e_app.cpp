@@ -20,6 +20,7 @@
 
 #include <QCoreApplication>
 #include <QDataStream>
+#include <QIODevice>
 #include <QTextStream>
 
 using namespace Tavrel::Lumora;

@@ -23,12 +23,14 @@
 #include <QLine>
 #include <QLocale>
 #include <QMatrix4x4>
+#if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
 #include <QMatrix>
+#include <QRegExp>
+#endif
 #include <QPolygon>
 #include <QProcess>
 #include <QQuaternion>
 #include <QRect>
-#include <QRegExp>
 #include <QRegularExpression>
 #include <QSize>
 #include <QStringList>
@@ -516,7 +518,9 @@ private slots:
         QTest::newRow("QUuid") << qt(
             QUuid(QStringLiteral("{67c8770b-44f1-410a-ab9a-f9b5446f13ee}")));
         QTest::newRow("QBitArray") << qt(QBitArray(13, true));
+#if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
         QTest::newRow("QRegExp") << qt(QRegExp(QStringLiteral("a.*"), Qt::CaseInsensitive));
+#endif
         QTest::newRow("QRegularExpression")
             << qt(QRegularExpression(QStringLiteral("a.*"), QRegularExpression::MultilineOption));
         QTest::newRow("QLine") << qt(QLine(1, 2, 3, 4));
@@ -543,16 +547,18 @@ private slots:
                                {QStringLiteral("b"), QVariantMap{{QStringLiteral("c"), 1}}}});
         QTest::newRow("QPolygon") << qt(QPolygon(QVector<QPoint>{{1, 2}, {3, 4}}));
         QTest::newRow("QPolygonF") << qt(QPolygonF(QVector<QPointF>{{1.5, 2}}));
+#if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
         QTest::newRow("QMatrix") << qt(QMatrix(1, 2, 3, 4, 5, 6));
+#endif
         QTest::newRow("QTransform") << qt(QTransform(1, 2, 3, 4, 5, 6, 7, 8, 9));
         QTest::newRow("QMatrix4x4") << qt(QMatrix4x4());
         QTest::newRow("QVector2D") << qt(QVector2D(1, 2));
         QTest::newRow("QVector3D") << qt(QVector3D(1, 2, 3));
         QTest::newRow("QVector4D") << qt(QVector4D(1, 2, 3, 4));
         QTest::newRow("QQuaternion") << qt(QQuaternion(1, 2, 3, 4));
-        QTest::newRow("QKeySequence, one key") << qt(QKeySequence(Qt::CTRL + Qt::Key_A));
+        QTest::newRow("QKeySequence, one key") << qt(QKeySequence(int(Qt::CTRL | Qt::Key_A)));
         QTest::newRow("QKeySequence, two keys")
-            << qt(QKeySequence(Qt::CTRL + Qt::Key_A, Qt::Key_B));
+            << qt(QKeySequence(int(Qt::CTRL | Qt::Key_A), int(Qt::Key_B)));
         QTest::newRow("QTextLength") << qt(QTextLength(QTextLength::FixedLength, 2.5));
     }
 

@@ -156,7 +156,9 @@ inline std::vector<Reading> ReadWithQSettings(const QString& path, QString utf8V
         std::optional<QSettings> utf8;
         if (haveView) {
             utf8.emplace(utf8ViewPath, QSettings::IniFormat);
-            utf8->setIniCodec("UTF-8");
+#if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
+            utf8->setIniCodec("UTF-8");  // Qt 6 reads INI files as UTF-8 always
+#endif
             // Sections are parsed when first asked for, and value() parses
             // only the one its key's first part names: "a\b=" in [General]
             // is found as "a/b" only once allKeys() has parsed them all.

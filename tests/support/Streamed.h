@@ -8,6 +8,7 @@
 
 #include <QByteArray>
 #include <QDataStream>
+#include <QIODevice>
 
 template <typename T>
 QByteArray Streamed(const T& value, QDataStream::Version version = Tavrel::StoredStreamVersion)

@@ -34,16 +34,32 @@ const QString fixedBackup = QStringLiteral("settings.ini.backup-") + fixedStamp;
 class ToolRun : public QProcess
 {
 public:
-    qint64 fileSizeLimit = -1;
+    void limitFileSize(qint64 limit)
+    {
+        fileSizeLimit = limit;
+#if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
+        setChildProcessModifier([this] { applyFileSizeLimit(); });
+#endif
+    }
 
 protected:
+#if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
     void setupChildProcess() override
+    {
+        applyFileSizeLimit();
+    }
+#endif
+
+private:
+    void applyFileSizeLimit()
     {
         if (fileSizeLimit >= 0) {
             const struct rlimit limit = {rlim_t(fileSizeLimit), rlim_t(fileSizeLimit)};
             ::setrlimit(RLIMIT_FSIZE, &limit);
         }
     }
+
+    qint64 fileSizeLimit = -1;
 };
 
 struct RunOptions
@@ -62,7 +78,7 @@ std::unique_ptr<ToolRun> startTool(const ToolFixture& f, const QStringList& argu
         environment.insert(QStringLiteral("LUMORA_SETTINGS_BACKUP_TIME"), fixedStamp);
     }
     process->setProcessEnvironment(environment);
-    process->fileSizeLimit = options.fileSizeLimit;
+    process->limitFileSize(options.fileSizeLimit);
     const QStringList toolArguments = QStringList{QStringLiteral("--file"), f.File()} + arguments;
     if (options.asNobody) {
         process->start(

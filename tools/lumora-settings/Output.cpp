@@ -32,7 +32,7 @@ void PrintTable(QTextStream& out, const QStringList& header, const QVector<QStri
             if (widths.size() <= i) {
                 widths << 0;
             }
-            widths[i] = std::max(widths[i], row[i].size());
+            widths[i] = std::max(widths[i], int(row[i].size()));
         }
     }
     for (const QStringList& row : all) {
@@ -56,7 +56,7 @@ void PrintFields(QTextStream& out, const QVector<QPair<QString, QString>>& field
 {
     int width = 0;
     for (const auto& field : fields) {
-        width = std::max(width, field.first.size() + 1);
+        width = std::max(width, int(field.first.size()) + 1);
     }
     for (const auto& field : fields) {
         out << indent << (field.first + QLatin1Char(':')).leftJustified(width) << "  "

@@ -151,7 +151,7 @@ PresetEntry presetNamed(const QVector<PresetEntry>& entries, CaptureMode mode, c
     for (const PresetEntry& entry : entries) {
         const int distance = editDistance(name, entry.preset->name);
         const bool contains = entry.preset->name.contains(name, Qt::CaseInsensitive);
-        if (distance <= std::max(2, name.size() / 3) || contains) {
+        if (distance <= std::max(2, int(name.size() / 3)) || contains) {
             scored.append({contains ? 0 : distance, entry});
         }
     }

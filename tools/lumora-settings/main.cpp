@@ -130,8 +130,10 @@ int main(int argc, char* argv[])
 
     QTextStream out(stdout);
     QTextStream err(stderr);
+#if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
     out.setCodec("UTF-8");
     err.setCodec("UTF-8");
+#endif  // Qt 6 streams write UTF-8 already
 
     int status = ExitFailure;
     try {
