@@ -86,79 +86,31 @@ LUMORA_EXPORT CapturePreset CapturePresetFromQVariantMap(const QVariantMap& map,
 }  // namespace Lumora
 }  // namespace Tavrel
 
-// Stream operators. They live in the global namespace beside Qt's own; they
-// must be visible wherever these types are streamed, or Qt's generic enum and
-// QFlags operators would silently write plain numbers instead of names.
-
-/// The bytes unchanged as one QByteArray; the empty string as length 0.
-LUMORA_EXPORT QDataStream& operator<<(QDataStream& stream, const std::string& value);
-LUMORA_EXPORT QDataStream& operator>>(QDataStream& stream, std::string& value);
-
-/// The count of seconds as one qint64.
-LUMORA_EXPORT QDataStream& operator<<(QDataStream& stream, const Tavrel::Time::Seconds& value);
-LUMORA_EXPORT QDataStream& operator>>(QDataStream& stream, Tavrel::Time::Seconds& value);
-
-// An enumeration as its canonical name; a value without a name as the null
-// byte array. An unknown name reads as 0, for VideoCodecId as MJPEG.
-LUMORA_EXPORT QDataStream& operator<<(QDataStream& stream, Tavrel::AudIO::AudioQuality value);
-LUMORA_EXPORT QDataStream& operator>>(QDataStream& stream, Tavrel::AudIO::AudioQuality& value);
-LUMORA_EXPORT QDataStream& operator<<(QDataStream& stream, Tavrel::Lumora::CaptureMode value);
-LUMORA_EXPORT QDataStream& operator>>(QDataStream& stream, Tavrel::Lumora::CaptureMode& value);
-LUMORA_EXPORT QDataStream& operator<<(QDataStream& stream, Tavrel::Lumora::VideoCodecId value);
-LUMORA_EXPORT QDataStream& operator>>(QDataStream& stream, Tavrel::Lumora::VideoCodecId& value);
-LUMORA_EXPORT QDataStream& operator<<(QDataStream& stream, Tavrel::Lumora::FrameSizeId value);
-LUMORA_EXPORT QDataStream& operator>>(QDataStream& stream, Tavrel::Lumora::FrameSizeId& value);
-LUMORA_EXPORT QDataStream& operator<<(QDataStream& stream, Tavrel::Lumora::PIPWebCamPos value);
-LUMORA_EXPORT QDataStream& operator>>(QDataStream& stream, Tavrel::Lumora::PIPWebCamPos& value);
-LUMORA_EXPORT QDataStream& operator<<(QDataStream& stream,
-                                      Tavrel::Lumora::TypeRecordKeystrokes value);
-LUMORA_EXPORT QDataStream& operator>>(QDataStream& stream,
-                                      Tavrel::Lumora::TypeRecordKeystrokes& value);
-LUMORA_EXPORT QDataStream& operator<<(QDataStream& stream,
-                                      Tavrel::Lumora::VideoCaptureMethod value);
-LUMORA_EXPORT QDataStream& operator>>(QDataStream& stream,
-                                      Tavrel::Lumora::VideoCaptureMethod& value);
-
-/// A qint32 count, then the names of the set flags in ascending bit order.
-/// Reading replaces the value; unknown names add nothing, and a count larger
-/// than the names that follow ends at the end of the data with the flags read
-/// so far, leaving the status as it was when the data ends after a name.
-LUMORA_EXPORT QDataStream& operator<<(QDataStream& stream,
-                                      Tavrel::Lumora::CapturePreset::Modifiers value);
-LUMORA_EXPORT QDataStream& operator>>(QDataStream& stream,
-                                      Tavrel::Lumora::CapturePreset::Modifiers& value);
-
-// A record as one QVariant holding its variant map. An entry whose value can
-// be passed over but not used reads as absent, and the record's other
-// entries are read: a colour in a color model QColor does not have, an
-// extended-RGB colour with components that are not finite numbers, a
-// well-formed value of a built-in type the format never holds (a QDateTime,
-// a QUrl, a short, ...). Reading damaged data whose extent cannot be known
-// (truncated, an unknown type, a count larger than the data can hold,
-// nesting deeper than the format has) gives the record's defaults and leaves
-// the stream's status set; it never allocates more than the data holds.
-LUMORA_EXPORT QDataStream& operator<<(QDataStream& stream,
-                                      const Tavrel::Lumora::AreaSettings& value);
-LUMORA_EXPORT QDataStream& operator>>(QDataStream& stream, Tavrel::Lumora::AreaSettings& value);
-LUMORA_EXPORT QDataStream& operator<<(QDataStream& stream,
-                                      const Tavrel::Lumora::VideoSettings& value);
-LUMORA_EXPORT QDataStream& operator>>(QDataStream& stream, Tavrel::Lumora::VideoSettings& value);
-LUMORA_EXPORT QDataStream& operator<<(QDataStream& stream,
-                                      const Tavrel::Lumora::AudioSettings& value);
-LUMORA_EXPORT QDataStream& operator>>(QDataStream& stream, Tavrel::Lumora::AudioSettings& value);
-LUMORA_EXPORT QDataStream& operator<<(QDataStream& stream,
-                                      const Tavrel::Lumora::EffectsSettings& value);
-LUMORA_EXPORT QDataStream& operator>>(QDataStream& stream, Tavrel::Lumora::EffectsSettings& value);
-LUMORA_EXPORT QDataStream& operator<<(QDataStream& stream,
-                                      const Tavrel::Lumora::WebCameraSettings& value);
-LUMORA_EXPORT QDataStream& operator>>(QDataStream& stream,
-                                      Tavrel::Lumora::WebCameraSettings& value);
-LUMORA_EXPORT QDataStream& operator<<(QDataStream& stream,
-                                      const Tavrel::Lumora::SequenceSettings& value);
-LUMORA_EXPORT QDataStream& operator>>(QDataStream& stream, Tavrel::Lumora::SequenceSettings& value);
-LUMORA_EXPORT QDataStream& operator<<(QDataStream& stream,
-                                      const Tavrel::Lumora::CaptureSettings& value);
-LUMORA_EXPORT QDataStream& operator>>(QDataStream& stream, Tavrel::Lumora::CaptureSettings& value);
-LUMORA_EXPORT QDataStream& operator<<(QDataStream& stream,
-                                      const Tavrel::Lumora::CapturePreset& value);
-LUMORA_EXPORT QDataStream& operator>>(QDataStream& stream, Tavrel::Lumora::CapturePreset& value);
+// Stream operators. They live in the global namespace beside Qt's own and
+// are declared beside each type (model/*.h, model/Seconds.h,
+// model/StdStringMetaType.h, platform/AudioQuality.h), all included above:
+// they must be visible wherever these types are streamed or their meta types
+// are used, or Qt's generic enum and QFlags operators would silently write
+// plain numbers instead of names (and Qt 6 would write a value of the type
+// without any payload).
+//
+// - std::string: the bytes unchanged as one QByteArray; the empty string
+//   as length 0.
+// - Tavrel::Time::Seconds: the count of seconds as one qint64.
+// - An enumeration: its canonical name; a value without a name as the null
+//   byte array. An unknown name reads as 0, for VideoCodecId as MJPEG.
+// - CapturePreset::Modifiers: a qint32 count, then the names of the set
+//   flags in ascending bit order. Reading replaces the value; unknown names
+//   add nothing, and a count larger than the names that follow ends at the
+//   end of the data with the flags read so far, leaving the status as it was
+//   when the data ends after a name.
+// - A record: one QVariant holding its variant map, in Qt 5's encoding on
+//   every Qt. An entry whose value can be passed over but not used reads as
+//   absent, and the record's other entries are read: a colour in a color
+//   model QColor does not have, an extended-RGB colour with components that
+//   are not finite numbers, a well-formed value of a built-in type the format
+//   never holds (a QDateTime, a QUrl, a short, ...). Reading damaged data
+//   whose extent cannot be known (truncated, an unknown type, a count larger
+//   than the data can hold, nesting deeper than the format has) gives the
+//   record's defaults and leaves the stream's status set; it never allocates
+//   more than the data holds.

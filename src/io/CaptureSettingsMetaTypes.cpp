@@ -10,6 +10,28 @@
 #include <QMetaType>
 #include <QString>
 
+// The one meta-type record of each type, held here for the library and every
+// program that uses it (see core/StoredMetaType.h). This file sees every
+// stream operator, declared beside each type.
+LUMORA_DEFINE_STORED_METATYPE(std::string, StdString)
+LUMORA_DEFINE_STORED_METATYPE(Tavrel::Time::Seconds, Seconds)
+LUMORA_DEFINE_STORED_METATYPE(Tavrel::AudIO::AudioQuality, AudioQuality)
+LUMORA_DEFINE_STORED_METATYPE(Tavrel::Lumora::CaptureMode, CaptureMode)
+LUMORA_DEFINE_STORED_METATYPE(Tavrel::Lumora::VideoCodecId, VideoCodecId)
+LUMORA_DEFINE_STORED_METATYPE(Tavrel::Lumora::FrameSizeId, FrameSizeId)
+LUMORA_DEFINE_STORED_METATYPE(Tavrel::Lumora::PIPWebCamPos, PIPWebCamPos)
+LUMORA_DEFINE_STORED_METATYPE(Tavrel::Lumora::TypeRecordKeystrokes, TypeRecordKeystrokes)
+LUMORA_DEFINE_STORED_METATYPE(Tavrel::Lumora::VideoCaptureMethod, VideoCaptureMethod)
+LUMORA_DEFINE_STORED_METATYPE(Tavrel::Lumora::AreaSettings, AreaSettings)
+LUMORA_DEFINE_STORED_METATYPE(Tavrel::Lumora::VideoSettings, VideoSettings)
+LUMORA_DEFINE_STORED_METATYPE(Tavrel::Lumora::AudioSettings, AudioSettings)
+LUMORA_DEFINE_STORED_METATYPE(Tavrel::Lumora::EffectsSettings, EffectsSettings)
+LUMORA_DEFINE_STORED_METATYPE(Tavrel::Lumora::WebCameraSettings, WebCameraSettings)
+LUMORA_DEFINE_STORED_METATYPE(Tavrel::Lumora::SequenceSettings, SequenceSettings)
+LUMORA_DEFINE_STORED_METATYPE(Tavrel::Lumora::CaptureSettings, CaptureSettings)
+LUMORA_DEFINE_STORED_METATYPE(Tavrel::Lumora::CapturePreset::Modifiers, CapturePresetModifiers)
+LUMORA_DEFINE_STORED_METATYPE(Tavrel::Lumora::CapturePreset, CapturePreset)
+
 namespace Tavrel {
 namespace Lumora {
 

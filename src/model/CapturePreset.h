@@ -1,6 +1,7 @@
 #pragma once
 
 #include "LumoraExport.h"
+#include "core/StoredMetaType.h"
 #include "model/CaptureSettings.h"
 
 #include <QFlags>
@@ -60,8 +61,22 @@ public:
 
 Q_DECLARE_OPERATORS_FOR_FLAGS(Tavrel::Lumora::CapturePreset::Modifiers)
 
+/// Stream form of a modifier set: a qint32 count, then the names of the set
+/// flags in ascending bit order. Reading replaces the value; unknown names
+/// add nothing, and a count larger than the names that follow ends at the
+/// end of the data with the flags read so far. Declared beside the type, as
+/// the preset's operators, so that every use of their meta types sees them
+/// (the definitions are in io/).
+LUMORA_EXPORT QDataStream& operator<<(QDataStream& stream,
+                                      Tavrel::Lumora::CapturePreset::Modifiers value);
+LUMORA_EXPORT QDataStream& operator>>(QDataStream& stream,
+                                      Tavrel::Lumora::CapturePreset::Modifiers& value);
+LUMORA_EXPORT QDataStream& operator<<(QDataStream& stream,
+                                      const Tavrel::Lumora::CapturePreset& value);
+LUMORA_EXPORT QDataStream& operator>>(QDataStream& stream, Tavrel::Lumora::CapturePreset& value);
+
 // Declared through the typedef: the recorded name must be
 // "Tavrel::Lumora::CapturePreset::Modifiers", not the QFlags<...> spelling,
 // because it is written into streams.
-Q_DECLARE_METATYPE(Tavrel::Lumora::CapturePreset::Modifiers)
-Q_DECLARE_METATYPE(Tavrel::Lumora::CapturePreset)
+LUMORA_DECLARE_STORED_METATYPE(Tavrel::Lumora::CapturePreset::Modifiers, CapturePresetModifiers)
+LUMORA_DECLARE_STORED_METATYPE(Tavrel::Lumora::CapturePreset, CapturePreset)

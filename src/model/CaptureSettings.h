@@ -1,6 +1,7 @@
 #pragma once
 
 #include "LumoraExport.h"
+#include "core/StoredMetaType.h"
 #include "model/CaptureMode.h"
 #include "model/FrameSizeId.h"
 #include "model/PIPWebCamPos.h"
@@ -174,10 +175,36 @@ public:
 
 Q_DECLARE_OPERATORS_FOR_FLAGS(Tavrel::Lumora::CaptureSettings::Fields)
 
-Q_DECLARE_METATYPE(Tavrel::Lumora::AreaSettings)
-Q_DECLARE_METATYPE(Tavrel::Lumora::VideoSettings)
-Q_DECLARE_METATYPE(Tavrel::Lumora::AudioSettings)
-Q_DECLARE_METATYPE(Tavrel::Lumora::EffectsSettings)
-Q_DECLARE_METATYPE(Tavrel::Lumora::WebCameraSettings)
-Q_DECLARE_METATYPE(Tavrel::Lumora::SequenceSettings)
-Q_DECLARE_METATYPE(Tavrel::Lumora::CaptureSettings)
+// Stream form of a record: one QVariant holding its variant map (see
+// io/CaptureSettingsIO.h, which defines them). Declared beside the records
+// so that every use of their meta types sees them.
+LUMORA_EXPORT QDataStream& operator<<(QDataStream& stream,
+                                      const Tavrel::Lumora::AreaSettings& value);
+LUMORA_EXPORT QDataStream& operator>>(QDataStream& stream, Tavrel::Lumora::AreaSettings& value);
+LUMORA_EXPORT QDataStream& operator<<(QDataStream& stream,
+                                      const Tavrel::Lumora::VideoSettings& value);
+LUMORA_EXPORT QDataStream& operator>>(QDataStream& stream, Tavrel::Lumora::VideoSettings& value);
+LUMORA_EXPORT QDataStream& operator<<(QDataStream& stream,
+                                      const Tavrel::Lumora::AudioSettings& value);
+LUMORA_EXPORT QDataStream& operator>>(QDataStream& stream, Tavrel::Lumora::AudioSettings& value);
+LUMORA_EXPORT QDataStream& operator<<(QDataStream& stream,
+                                      const Tavrel::Lumora::EffectsSettings& value);
+LUMORA_EXPORT QDataStream& operator>>(QDataStream& stream, Tavrel::Lumora::EffectsSettings& value);
+LUMORA_EXPORT QDataStream& operator<<(QDataStream& stream,
+                                      const Tavrel::Lumora::WebCameraSettings& value);
+LUMORA_EXPORT QDataStream& operator>>(QDataStream& stream,
+                                      Tavrel::Lumora::WebCameraSettings& value);
+LUMORA_EXPORT QDataStream& operator<<(QDataStream& stream,
+                                      const Tavrel::Lumora::SequenceSettings& value);
+LUMORA_EXPORT QDataStream& operator>>(QDataStream& stream, Tavrel::Lumora::SequenceSettings& value);
+LUMORA_EXPORT QDataStream& operator<<(QDataStream& stream,
+                                      const Tavrel::Lumora::CaptureSettings& value);
+LUMORA_EXPORT QDataStream& operator>>(QDataStream& stream, Tavrel::Lumora::CaptureSettings& value);
+
+LUMORA_DECLARE_STORED_METATYPE(Tavrel::Lumora::AreaSettings, AreaSettings)
+LUMORA_DECLARE_STORED_METATYPE(Tavrel::Lumora::VideoSettings, VideoSettings)
+LUMORA_DECLARE_STORED_METATYPE(Tavrel::Lumora::AudioSettings, AudioSettings)
+LUMORA_DECLARE_STORED_METATYPE(Tavrel::Lumora::EffectsSettings, EffectsSettings)
+LUMORA_DECLARE_STORED_METATYPE(Tavrel::Lumora::WebCameraSettings, WebCameraSettings)
+LUMORA_DECLARE_STORED_METATYPE(Tavrel::Lumora::SequenceSettings, SequenceSettings)
+LUMORA_DECLARE_STORED_METATYPE(Tavrel::Lumora::CaptureSettings, CaptureSettings)

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "LumoraExport.h"
+#include "core/StoredMetaType.h"
+
 #include <QMetaType>
 
 #include <cstdint>
@@ -20,4 +23,11 @@ enum class PIPWebCamPos : std::int32_t
 }  // namespace Lumora
 }  // namespace Tavrel
 
-Q_DECLARE_METATYPE(Tavrel::Lumora::PIPWebCamPos)
+// Stream form: the canonical name as one QByteArray, a value without a
+// name as the null byte array; an unknown name reads as 0. Declared
+// beside the type so that every use of its meta type sees them (the
+// definitions are in io/).
+LUMORA_EXPORT QDataStream& operator<<(QDataStream& stream, Tavrel::Lumora::PIPWebCamPos value);
+LUMORA_EXPORT QDataStream& operator>>(QDataStream& stream, Tavrel::Lumora::PIPWebCamPos& value);
+
+LUMORA_DECLARE_STORED_METATYPE(Tavrel::Lumora::PIPWebCamPos, PIPWebCamPos)

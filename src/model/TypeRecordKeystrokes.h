@@ -1,5 +1,8 @@
 #pragma once
 
+#include "LumoraExport.h"
+#include "core/StoredMetaType.h"
+
 #include <QMetaType>
 
 #include <cstdint>
@@ -19,4 +22,13 @@ enum class TypeRecordKeystrokes : std::int32_t
 }  // namespace Lumora
 }  // namespace Tavrel
 
-Q_DECLARE_METATYPE(Tavrel::Lumora::TypeRecordKeystrokes)
+// Stream form: the canonical name as one QByteArray, a value without a
+// name as the null byte array; an unknown name reads as 0. Declared
+// beside the type so that every use of its meta type sees them (the
+// definitions are in io/).
+LUMORA_EXPORT QDataStream& operator<<(QDataStream& stream,
+                                      Tavrel::Lumora::TypeRecordKeystrokes value);
+LUMORA_EXPORT QDataStream& operator>>(QDataStream& stream,
+                                      Tavrel::Lumora::TypeRecordKeystrokes& value);
+
+LUMORA_DECLARE_STORED_METATYPE(Tavrel::Lumora::TypeRecordKeystrokes, TypeRecordKeystrokes)

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "LumoraExport.h"
+#include "core/StoredMetaType.h"
+
 #include <QMetaType>
 
 #include <cstdint>
@@ -19,4 +22,11 @@ enum class VideoCodecId : std::int32_t
 }  // namespace Lumora
 }  // namespace Tavrel
 
-Q_DECLARE_METATYPE(Tavrel::Lumora::VideoCodecId)
+// Stream form: the canonical name as one QByteArray, a value without a
+// name as the null byte array; an unknown name reads as MJPEG (not 0), kept
+// for compatibility with the stored data. Declared beside the type so that
+// every use of its meta type sees them (the definitions are in io/).
+LUMORA_EXPORT QDataStream& operator<<(QDataStream& stream, Tavrel::Lumora::VideoCodecId value);
+LUMORA_EXPORT QDataStream& operator>>(QDataStream& stream, Tavrel::Lumora::VideoCodecId& value);
+
+LUMORA_DECLARE_STORED_METATYPE(Tavrel::Lumora::VideoCodecId, VideoCodecId)

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "LumoraExport.h"
+#include "core/StoredMetaType.h"
+
 #include <QMetaType>
 
 #include <cstdint>
@@ -27,4 +30,11 @@ enum class AudioQuality : std::int32_t
 }  // namespace AudIO
 }  // namespace Tavrel
 
-Q_DECLARE_METATYPE(Tavrel::AudIO::AudioQuality)
+// Stream form: the canonical name as one QByteArray, a value without a
+// name as the null byte array; an unknown name reads as 0. Declared
+// beside the type so that every use of its meta type sees them (the
+// definitions are in io/).
+LUMORA_EXPORT QDataStream& operator<<(QDataStream& stream, Tavrel::AudIO::AudioQuality value);
+LUMORA_EXPORT QDataStream& operator>>(QDataStream& stream, Tavrel::AudIO::AudioQuality& value);
+
+LUMORA_DECLARE_STORED_METATYPE(Tavrel::AudIO::AudioQuality, AudioQuality)
