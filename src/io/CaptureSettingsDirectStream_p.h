@@ -35,7 +35,8 @@ namespace Internal {
 // of LUMORA_FOR_EACH_RECORD) and nothing else.
 
 /// Whether \a stream is set up the way the direct forms are written: a Qt 5
-/// version, big-endian, double precision.
+/// version (Qt_5_0 to Qt_5_15, whatever Qt this is), big-endian, double
+/// precision.
 LUMORA_EXPORT bool TakesDirectForm(const QDataStream& stream);
 
 /// Appends the stream form of \a value, as the generic writer writes it on a
@@ -55,9 +56,9 @@ LUMORA_EXPORT int ReadStreamFormDirect(const char* data, int size, Record& value
 /// The fallback the stream operators take where the direct form does not
 /// apply: QVariant's encoding of the variant map form, read by a reader
 /// bounded by the data (other stream versions and byte orders, bytes the
-/// direct reader leaves), written by Qt's generic QVariant writer (streams
-/// that do not TakesDirectForm; elsewhere the tests' oracle for the direct
-/// writer).
+/// direct reader leaves), written by the library's writer of Qt 5's QVariant
+/// encoding (io/StoredVariantWriter_p.h) for streams that do not
+/// TakesDirectForm, and elsewhere the tests' oracle for the direct writer.
 template <class Record>
 LUMORA_EXPORT void ReadWithGenericReader(QDataStream& stream, Record& value);
 template <class Record>

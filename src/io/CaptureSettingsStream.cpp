@@ -1,7 +1,7 @@
 // Stream form of the values: the global QDataStream operators. Each record
 // goes one way: the direct codec where the stream takes its form, the
-// fallback (the bounded reader of StreamFallbackReader_p.h, Qt's QVariant
-// writer) for everything else.
+// fallback (the bounded reader of StreamFallbackReader_p.h, the writer of
+// Qt 5's QVariant encoding in StoredVariantWriter_p.h) for everything else.
 
 #include "io/CaptureSettingsDirectStream_p.h"
 #include "io/CaptureSettingsIO.h"

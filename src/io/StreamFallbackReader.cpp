@@ -6,6 +6,7 @@
 
 #include "io/CaptureSettingsDirectStream_p.h"
 #include "io/CaptureSettingsIO.h"
+#include "io/StoredVariantWriter_p.h"
 #include "io/StreamFormKeys_p.h"
 #include "io/VariantMapForm_p.h"
 #include "model/RecordFields_p.h"
@@ -385,7 +386,7 @@ void WriteWithGenericWriter(QDataStream& stream, const Record& value)
     // Without the registration the typed variants inside the map would be
     // written without payload while the stream still reports Ok.
     RegisterCaptureSettingsMetaTypes();
-    stream << QVariant(RecordToMap(value));
+    WriteStoredVariant(stream, QVariant(RecordToMap(value)));
 }
 
 #define LUMORA_INSTANTIATE(Record)                                           \

@@ -70,8 +70,9 @@ const StreamForms& TheStreamForms()
 
 bool TakesDirectForm(const QDataStream& stream)
 {
-    return stream.version() >= QDataStream::Qt_5_0 &&
-           stream.version() <= QDataStream::Qt_DefaultCompiledVersion &&
+    // Qt 5's versions, on Qt 6 too (not the default version of this build):
+    // at a later version the generic writer writes the same bytes.
+    return stream.version() >= QDataStream::Qt_5_0 && stream.version() <= QDataStream::Qt_5_15 &&
            stream.byteOrder() == QDataStream::BigEndian &&
            stream.floatingPointPrecision() == QDataStream::DoublePrecision;
 }
