@@ -86,6 +86,20 @@ void ReadEntry(const QVariantMap& map, QLatin1String key, T& value)
     }
 }
 
+/// The entry as a modifier set: a set, or a text through the converter from
+/// text (once registered). Nothing else converts, as on Qt 5; Qt 6 would
+/// take a number for the flags themselves.
+void ReadEntry(const QVariantMap& map, QLatin1String key, CapturePreset::Modifiers& value)
+{
+    const auto it = map.constFind(key);
+    if (it != map.constEnd()) {
+        const int type = it->userType();
+        value = type == qMetaTypeId<CapturePreset::Modifiers>() || type == QMetaType::QString
+                    ? it->value<CapturePreset::Modifiers>()
+                    : CapturePreset::Modifiers();
+    }
+}
+
 /// A colour that cannot be used is damaged data and reads as absent.
 void ReadEntry(const QVariantMap& map, QLatin1String key, QColor& value)
 {
@@ -98,6 +112,17 @@ void ReadEntry(const QVariantMap& map, QLatin1String key, QColor& value)
     }
 }
 
+/// \a value as a list, as Qt 5 converts it: a text is no list (Qt 6 would
+/// take it for the list of its character codes).
+QVariantList ListOf(const QVariant& value)
+{
+    const int type = value.userType();
+    if (type == QMetaType::QString || type == QMetaType::QByteArray) {
+        return QVariantList();
+    }
+    return value.toList();
+}
+
 /// The list under \a key when it holds at least \a minimumSize elements;
 /// otherwise (absent, too short, or not a list) nothing, which readers treat
 /// like an absent key.
@@ -107,7 +132,7 @@ bool ListEntry(const QVariantMap& map, QLatin1String key, int minimumSize, QVari
     if (it == map.constEnd()) {
         return false;
     }
-    list = it->value<QVariantList>();
+    list = ListOf(*it);
     return list.size() >= minimumSize;
 }
 
@@ -136,7 +161,7 @@ void ReadEntry(const QVariantMap& map, QLatin1String key, QVector<std::string>& 
     if (it != map.constEnd()) {
         // An element that does not convert still takes its place, as an
         // empty identifier.
-        for (const QVariant& uid : it->toList()) {
+        for (const QVariant& uid : ListOf(*it)) {
             value.append(uid.value<std::string>());
         }
     }
