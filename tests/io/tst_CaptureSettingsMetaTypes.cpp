@@ -53,11 +53,39 @@ QStringList MessagesDuring(void (*function)())
     return collectedMessages;
 }
 
+/// The type registered under \a name (an alias included), or UnknownType.
+int IdOf(const char* name)
+{
+#if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
+    return QMetaType::type(name);
+#else
+    return QMetaType::fromName(name).id();
+#endif
+}
+
+bool CanConvert(const QVariant& value, int type)
+{
+#if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
+    return value.canConvert(type);
+#else
+    return value.canConvert(QMetaType(type));
+#endif
+}
+
+bool Convert(QVariant& value, int type)
+{
+#if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
+    return value.convert(type);
+#else
+    return value.convert(QMetaType(type));
+#endif
+}
+
 QList<int> RegisteredIds()
 {
     QList<int> ids;
     for (const char* name : registeredNames) {
-        ids << QMetaType::type(name);
+        ids << IdOf(name);
     }
     return ids;
 }
@@ -89,7 +117,7 @@ bool SameValue(const QVariant& a, const QVariant& b)
         return SameAs<Seconds>(a, b);
     }
     if (type == qMetaTypeId<CapturePreset::Modifiers>() ||
-        (QMetaType::typeFlags(type) & QMetaType::IsEnumeration)) {
+        (QMetaType(type).flags() & QMetaType::IsEnumeration)) {
         return *static_cast<const qint32*>(a.constData()) ==
                *static_cast<const qint32*>(b.constData());
     }
@@ -202,6 +230,7 @@ void tst_CaptureSettingsMetaTypes::secondCallChangesNothing()
     QCOMPARE(QVariant(QStringLiteral("IMAGE")).value<CaptureMode>(), CaptureMode::IMAGE);
     QByteArray bytes;
     QDataStream stream(&bytes, QIODevice::WriteOnly);
+    stream.setVersion(QDataStream::Qt_5_6);
     stream << Of(VideoCodecId::MJPEG);
     QCOMPARE(bytes, StreamBytes::Named("Tavrel::Lumora::VideoCodecId", "MJPEG"));
 }
@@ -270,32 +299,47 @@ void tst_CaptureSettingsMetaTypes::registeredTypes()
     QFETCH(bool, convertsFromText);
 
     const int type = value.userType();
-    QCOMPARE(QMetaType::type(name.constData()), type);
+    QCOMPARE(IdOf(name.constData()), type);
+#if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
     // The recorded name, the one streams carry; for the flag set it is the
     // typedef's spelling, not QFlags<...>.
     QCOMPARE(QByteArray(QMetaType::typeName(type)), name);
+#else
+    // Qt 6 names the type after the compiler's spelling; the stored name is
+    // its other name, the one streams carry (streamsThroughVariant).
+#endif
 
     QVERIFY(value.canConvert<QString>());
-    QCOMPARE(QVariant(QString()).canConvert(type), convertsFromText);
+    QCOMPARE(CanConvert(QVariant(QString()), type), convertsFromText);
 }
 
 void tst_CaptureSettingsMetaTypes::noOtherSpellings_data()
 {
     QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<int>("qt6Type");  // Qt 6's own name of a type finds it
 
+    const int unknown = QMetaType::UnknownType;
     QTest::newRow("QFlags spelling")
-        << QByteArray("QFlags<Tavrel::Lumora::CapturePreset::Modifier>");
-    QTest::newRow("single modifier") << QByteArray("Tavrel::Lumora::CapturePreset::Modifier");
-    QTest::newRow("basic_string") << QByteArray("std::basic_string<char>");
-    QTest::newRow("chrono seconds") << QByteArray("std::chrono::seconds");
-    QTest::newRow("unqualified") << QByteArray("CaptureMode");
+        << QByteArray("QFlags<Tavrel::Lumora::CapturePreset::Modifier>")
+        << qMetaTypeId<CapturePreset::Modifiers>();
+    QTest::newRow("single modifier")
+        << QByteArray("Tavrel::Lumora::CapturePreset::Modifier") << unknown;
+    QTest::newRow("basic_string") << QByteArray("std::basic_string<char>") << unknown;
+    QTest::newRow("chrono seconds") << QByteArray("std::chrono::seconds") << unknown;
+    QTest::newRow("unqualified") << QByteArray("CaptureMode") << unknown;
 }
 
 void tst_CaptureSettingsMetaTypes::noOtherSpellings()
 {
     QFETCH(QByteArray, name);
+    QFETCH(int, qt6Type);
 
-    QCOMPARE(QMetaType::type(name.constData()), int(QMetaType::UnknownType));
+#if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
+    Q_UNUSED(qt6Type)
+    QCOMPARE(IdOf(name.constData()), int(QMetaType::UnknownType));
+#else
+    QCOMPARE(IdOf(name.constData()), qt6Type);
+#endif
 }
 
 void tst_CaptureSettingsMetaTypes::streamsThroughVariant_data()
@@ -406,7 +450,7 @@ void tst_CaptureSettingsMetaTypes::toText()
     QCOMPARE(value.toString().isNull(), text.isNull());
     // Success is reported also for a null result.
     QVariant converted = value;
-    QVERIFY(converted.convert(QMetaType::QString));
+    QVERIFY(Convert(converted, QMetaType::QString));
     QCOMPARE(converted.userType(), int(QMetaType::QString));
     QCOMPARE(converted.toString(), text);
 }
@@ -481,9 +525,9 @@ void tst_CaptureSettingsMetaTypes::fromText()
 
     const int type = expected.userType();
     QVariant converted = text;
-    QVERIFY(converted.canConvert(type));
+    QVERIFY(CanConvert(converted, type));
     // Success is reported also for a fallback result.
-    QVERIFY(converted.convert(type));
+    QVERIFY(Convert(converted, type));
     QCOMPARE(converted.userType(), type);
     QVERIFY(SameValue(converted, expected));
 }
@@ -493,7 +537,11 @@ void tst_CaptureSettingsMetaTypes::byteArrayIsNoTextForm()
     // Only QString converters are registered: Qt takes a QByteArray as a
     // number for an enumeration, and has no QByteArray form of one.
     QCOMPARE(QVariant(QByteArray("IMAGE")).value<CaptureMode>(), CaptureMode::INVALID);
+#if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
     QVERIFY(!Of(CaptureMode::IMAGE).canConvert<QByteArray>());
+#endif
+    // Qt 6 claims a conversion, but gives nothing either.
+    QVERIFY(Of(CaptureMode::IMAGE).toByteArray().isEmpty());
 }
 
 QTEST_GUILESS_MAIN(tst_CaptureSettingsMetaTypes)

@@ -224,6 +224,16 @@ private:
 const char* const videoCaptureMethodType = "Tavrel::Lumora::VideoCaptureMethod";
 const char* const frameSizeIdType = "Tavrel::Lumora::FrameSizeId";
 const char* const videoCodecIdType = "Tavrel::Lumora::VideoCodecId";
+
+/// Whether Qt knows a type by \a name.
+bool IsRegistered(const char* name)
+{
+#if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
+    return QMetaType::type(name) != QMetaType::UnknownType;
+#else
+    return QMetaType::fromName(name).isValid();
+#endif
+}
 const char* const audioQualityType = "Tavrel::AudIO::AudioQuality";
 const char* const typeRecordKeystrokesType = "Tavrel::Lumora::TypeRecordKeystrokes";
 const char* const pipWebCamPosType = "Tavrel::Lumora::PIPWebCamPos";
@@ -334,7 +344,7 @@ private slots:
     // this one comes first, and there is no initTestCase that registers.
     void write_beforeAnyRegistration_writesNamedTypesWithPayload()
     {
-        QVERIFY2(QMetaType::type(videoCodecIdType) == QMetaType::UnknownType,
+        QVERIFY2(!IsRegistered(videoCodecIdType),
                  "the library's types were registered before this test ran");
 
         const QByteArray written = Streamed(SampleCaptureSettings().video);
@@ -347,7 +357,7 @@ private slots:
         // Registration cannot be undone and the test above has done it, so
         // the read runs in a child process that runs only this function.
         if (qEnvironmentVariableIsSet(freshProcessVariable)) {
-            QVERIFY2(QMetaType::type(videoCodecIdType) == QMetaType::UnknownType,
+            QVERIFY2(!IsRegistered(videoCodecIdType),
                      "the library's types were registered before this test ran");
             ReadCleanly(SampleVideoBytes(),
                         ReadsAs(SampleCaptureSettings().video, VideoSettings()));
@@ -556,9 +566,9 @@ private slots:
         QTest::newRow("QVector3D") << qt(QVector3D(1, 2, 3));
         QTest::newRow("QVector4D") << qt(QVector4D(1, 2, 3, 4));
         QTest::newRow("QQuaternion") << qt(QQuaternion(1, 2, 3, 4));
-        QTest::newRow("QKeySequence, one key") << qt(QKeySequence(int(Qt::CTRL | Qt::Key_A)));
+        QTest::newRow("QKeySequence, one key") << qt(QKeySequence(Qt::CTRL | Qt::Key_A));
         QTest::newRow("QKeySequence, two keys")
-            << qt(QKeySequence(int(Qt::CTRL | Qt::Key_A), int(Qt::Key_B)));
+            << qt(QKeySequence(QStringLiteral("Ctrl+A, B"), QKeySequence::PortableText));
         QTest::newRow("QTextLength") << qt(QTextLength(QTextLength::FixedLength, 2.5));
     }
 
@@ -714,9 +724,10 @@ private slots:
             QList<int> cleanCuts;
             if (std::is_same<T, CapturePreset>::value) {
                 // After "MANUAL" and after "SELECT_REGION".
-                const int last = Blob("REPLACE_EFFECTS").size();
-                cleanCuts = {bytes.size() - last - Blob("SELECT_REGION").size(),
-                             bytes.size() - last};
+                const int last = static_cast<int>(Blob("REPLACE_EFFECTS").size());
+                const int size = static_cast<int>(bytes.size());
+                cleanCuts = {size - last - static_cast<int>(Blob("SELECT_REGION").size()),
+                             size - last};
             }
             QTest::newRow(name) << bytes << ReadsAs(T(), sample) << cleanCuts;
         };
@@ -1066,11 +1077,13 @@ private slots:
 
         const QByteArray pinned = Streamed(value, QDataStream::Qt_5_6);
         const QByteArray current = Streamed(value, QDataStream::Qt_5_15);
+#if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
         QByteArray byDefault;
         QDataStream defaultStream(&byDefault, QIODevice::WriteOnly);
         defaultStream << value;
 
         QCOMPARE(byDefault.toHex(' '), current.toHex(' '));
+#endif
         if (!same) {
             QVERIFY(pinned != current);
             return;
@@ -1080,6 +1093,10 @@ private slots:
         // same value (compared by its bytes: variants of the library's types
         // have no comparison).
         QDataStream reader(pinned);
+#if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
+        // Qt 6's default is no Qt 5 version: Qt 5.15's own is set.
+        reader.setVersion(QDataStream::Qt_5_15);
+#endif
         QVariant read;
         reader >> read;
         QCOMPARE(reader.status(), QDataStream::Ok);

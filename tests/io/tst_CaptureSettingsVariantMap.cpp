@@ -81,7 +81,7 @@ bool SameVariant(const QVariant& a, const QVariant& b)
         return a.value<Seconds>() == b.value<Seconds>();
     }
     if (type == qMetaTypeId<CapturePreset::Modifiers>() ||
-        (QMetaType::typeFlags(type) & QMetaType::IsEnumeration)) {
+        (QMetaType(type).flags() & QMetaType::IsEnumeration)) {
         return EnumNumber(a) == EnumNumber(b);
     }
     return type < QMetaType::User && a == b;
@@ -115,7 +115,7 @@ QString Describe(const QVariant& value)
     } else if (type == qMetaTypeId<Seconds>()) {
         text = QString::number(value.value<Seconds>().count());
     } else if (type == qMetaTypeId<CapturePreset::Modifiers>() ||
-               (QMetaType::typeFlags(type) & QMetaType::IsEnumeration)) {
+               (QMetaType(type).flags() & QMetaType::IsEnumeration)) {
         text = QString::number(EnumNumber(value));
     } else {
         text = value.toString();

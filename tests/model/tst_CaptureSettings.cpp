@@ -137,12 +137,46 @@ void tst_CaptureSettings::declaredMetaTypeNames_data()
         << qMetaTypeId<CapturePreset>() << QByteArray("Tavrel::Lumora::CapturePreset");
 }
 
+namespace {
+
+#if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
+/// The type name a variant of \a typeId carries in a stream at a Qt 5
+/// version, the name stored data holds.
+QByteArray StreamedTypeName(int typeId)
+{
+    QByteArray bytes;
+    {
+        QDataStream out(&bytes, QIODevice::WriteOnly);
+        out.setVersion(QDataStream::Qt_5_6);
+        out << QVariant(QMetaType(typeId), nullptr);
+    }
+    QDataStream in(bytes);
+    in.setVersion(QDataStream::Qt_5_6);
+    quint32 type = 0;
+    qint8 isNull = 0;
+    char* name = nullptr;
+    in >> type >> isNull >> name;
+    const QByteArray result(name);
+    delete[] name;
+    return type == 1024 ? result : QByteArray();
+}
+#endif
+
+}  // namespace
+
 void tst_CaptureSettings::declaredMetaTypeNames()
 {
     QFETCH(int, typeId);
     QFETCH(QByteArray, name);
 
+#if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
     QCOMPARE(QByteArray(QMetaType::typeName(typeId)), name);
+#else
+    // Qt 6 names a type after the compiler's spelling; the declared name is
+    // the type's other name, the one written at Qt 5 stream versions.
+    QCOMPARE(QMetaType::fromName(name).id(), typeId);
+    QCOMPARE(StreamedTypeName(typeId), name);
+#endif
 }
 
 void tst_CaptureSettings::areaIsValid_data()
