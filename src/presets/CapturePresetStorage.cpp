@@ -1,5 +1,6 @@
 #include "presets/CapturePresetStorage.h"
 
+#include "core/StreamVersion.h"
 #include "presets/CapturePresetListConverter.h"
 #include "presets/PresetListStore_p.h"
 
@@ -88,6 +89,7 @@ CapturePresetStorage::StoredList CapturePresetStorage::Read(const App::ISettings
     // The preset manager's test: the list written again gives the stored bytes.
     stored.readWhole = bytes.empty() || converter(stored.presets) == bytes;
     QDataStream count(App::ByteArrayConverter<QByteArray>()(bytes));
+    count.setVersion(StoredStreamVersion);
     qint32 storedCount = 0;
     count >> storedCount;
     stored.storedCount = storedCount;

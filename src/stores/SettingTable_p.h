@@ -119,6 +119,11 @@ struct SettingTraits<QList<QRect>>
     static QList<QRect> FromVariant(const QVariant& value)
     {
         QList<QRect> list;
+        // A text is no list, as on Qt 5 (Qt 6 would take it for the list of
+        // its character codes).
+        if (value.userType() == QMetaType::QString || value.userType() == QMetaType::QByteArray) {
+            return list;
+        }
         for (const QVariant& rect : value.toList()) {
             list.append(rect.toRect());
         }

@@ -482,6 +482,57 @@ private slots:
         ReadCleanly(bytes, reads);
     }
 
+    // A key stored twice (bytes of another writer; Qt 5 keeps both entries of
+    // a map it reads, Qt 6 one) reads as its later value, what Qt 5's lookup
+    // gave, on every Qt, and is written again as one entry.
+    void read_duplicateKey_readsTheLaterValue_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<double>("frameRate");
+        QTest::addColumn<QByteArray>("codec");
+
+        const Entry method{"videoCaptureMethod", Named(videoCaptureMethodType, "GDI")};
+        const Entry size{"frameSizeId", Named(frameSizeIdType, "HALF")};
+        const Entry rate{"frameRate", Double(25.0)};
+        const Entry codec{"codecId", Named(videoCodecIdType, "MJPEG")};
+        const Entry otherRate{"frameRate", Double(50.0)};
+        const Entry otherCodec{"codecId", Named(videoCodecIdType, "H264")};
+
+        QTest::newRow("later value next to it")
+            << Map({method, size, rate, otherRate, codec}) << 50.0 << QByteArray("MJPEG");
+        QTest::newRow("later value at the end")
+            << Map({method, size, rate, codec, otherRate}) << 50.0 << QByteArray("MJPEG");
+        QTest::newRow("later value first of all")
+            << Map({otherRate, method, size, rate, codec}) << 25.0 << QByteArray("MJPEG");
+        QTest::newRow("codec twice")
+            << Map({method, size, rate, codec, otherCodec}) << 25.0 << QByteArray("H264");
+        QTest::newRow("the same entry twice")
+            << Map({method, size, rate, codec, codec}) << 25.0 << QByteArray("MJPEG");
+    }
+
+    void read_duplicateKey_readsTheLaterValue()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(double, frameRate);
+        QFETCH(QByteArray, codec);
+        VideoSettings expected = SampleCaptureSettings().video;
+        expected.frameRate = frameRate;
+        expected.codecId = codec == "H264" ? VideoCodecId::H264 : VideoCodecId::MJPEG;
+
+        ReadCleanly(bytes, ReadsAs(expected, VideoSettings()));
+
+        const QByteArray rewritten =
+            Map({{"videoCaptureMethod", Named(videoCaptureMethodType, "GDI")},
+                 {"frameSizeId", Named(frameSizeIdType, "HALF")},
+                 {"frameRate", Double(frameRate)},
+                 {"codecId", Named(videoCodecIdType, codec)}});
+        QDataStream stream(bytes);
+        stream.setVersion(pinnedVersion);
+        VideoSettings read;
+        stream >> read;
+        QCOMPARE(Streamed(read).toHex(' '), rewritten.toHex(' '));
+    }
+
     // An entry whose extent is known but whose value cannot be used reads as
     // absent, its default, and the entries around it are read: colours that
     // no drawing can use, and well-formed values of built-in types that the
