@@ -482,6 +482,75 @@ private slots:
         ReadCleanly(bytes, reads);
     }
 
+    // The stored bytes at every later stream version too, on either Qt: the
+    // direct writer at Qt 5 versions, the generic one after them (where Qt's
+    // own QVariant writer would put Qt 6 ids and Qt 6's map order).
+    void write_atAnyLaterVersion_writesTheStoredBytes_data()
+    {
+        QTest::addColumn<int>("version");
+
+        QTest::newRow("Qt 5.0") << int(QDataStream::Qt_5_0);
+        QTest::newRow("Qt 5.15") << int(QDataStream::Qt_5_15);
+#if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
+        QTest::newRow("Qt 6.0") << int(QDataStream::Qt_6_0);
+#endif
+        QTest::newRow("this Qt's default") << int(QDataStream::Qt_DefaultCompiledVersion);
+    }
+
+    void write_atAnyLaterVersion_writesTheStoredBytes()
+    {
+        QFETCH(int, version);
+        const auto at = [version](const auto& value) {
+            return Streamed(value, QDataStream::Version(version)).toHex(' ');
+        };
+        const CapturePreset preset = SampleCapturePreset();
+        const CaptureSettings& sample = preset.settings;
+
+        QCOMPARE(at(sample.area), SampleAreaBytes().toHex(' '));
+        QCOMPARE(at(sample.video), SampleVideoBytes().toHex(' '));
+        QCOMPARE(at(sample.audio), SampleAudioBytes().toHex(' '));
+        QCOMPARE(at(sample.effects), SampleEffectsBytes().toHex(' '));
+        QCOMPARE(at(sample.webCamera), SampleWebCameraBytes().toHex(' '));
+        QCOMPARE(at(sample.sequence), SampleSequenceBytes().toHex(' '));
+        QCOMPARE(at(preset), Streamed(preset).toHex(' '));
+    }
+
+    // At a Qt 4 version the generic writer writes what Qt 5 writes there:
+    // Qt 4's ids (127 and the name for the library's types) and, before
+    // Qt 4.2, no null flag.
+    void write_atQt4Version_writesQt4Ids_data()
+    {
+        QTest::addColumn<int>("version");
+        QTest::addColumn<bool>("nullFlag");
+
+        QTest::newRow("Qt 4.0") << int(QDataStream::Qt_4_0) << false;
+        QTest::newRow("Qt 4.8") << int(QDataStream::Qt_4_8) << true;
+    }
+
+    void write_atQt4Version_writesQt4Ids()
+    {
+        QFETCH(int, version);
+        QFETCH(bool, nullFlag);
+        const auto header = [nullFlag](quint32 type) {
+            return nullFlag ? Header(type) : U32(type);
+        };
+        const QByteArray name("Tavrel::Time::Seconds");
+        const QByteArray expected = header(typeMap) + U32(2) + Str(QStringLiteral("seconds")) +
+                                    header(127) + U32(quint32(name.size() + 1)) + name + U8(0) +
+                                    U64(quint64(-5)) + Str(QStringLiteral("quantity")) +
+                                    header(typeInt) + U32(7);
+
+        const CapturePreset preset = SampleCapturePreset();
+        QCOMPARE(Streamed(preset.settings.sequence, QDataStream::Version(version)).toHex(' '),
+                 expected.toHex(' '));
+#if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
+        // Qt 5's own QVariant writer as the oracle, for a whole preset.
+        QCOMPARE(
+            Streamed(preset, QDataStream::Version(version)).toHex(' '),
+            Streamed(QVariant(ToQVariantMap(preset)), QDataStream::Version(version)).toHex(' '));
+#endif
+    }
+
     // A key stored twice (bytes of another writer; Qt 5 keeps both entries of
     // a map it reads, Qt 6 one) reads as its later value, what Qt 5's lookup
     // gave, on every Qt, and is written again as one entry.
