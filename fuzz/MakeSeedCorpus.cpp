@@ -9,6 +9,7 @@
 // format and commit the result.
 
 #include "core/StreamVersion.h"
+#include "core/WireTypeIds_p.h"
 #include "io/CaptureSettingsIO.h"
 #include "presets/CapturePresetListConverter.h"
 
@@ -113,7 +114,7 @@ void WriteAscending(QDataStream& stream, const QVariant& value)
         return;
     }
     const QVariantMap map = value.toMap();
-    stream << quint32(QMetaType::QVariantMap) << qint8(0) << quint32(map.size());
+    stream << quint32(Tavrel::WireType::QVariantMap) << qint8(0) << quint32(map.size());
     for (auto it = map.cbegin(); it != map.cend(); ++it) {
         stream << it.key();
         WriteAscending(stream, it.value());

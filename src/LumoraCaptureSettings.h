@@ -8,6 +8,7 @@
 // none is missing.
 
 #include "core/Pointers.h"
+#include "core/StoredMetaType.h"
 #include "core/StreamVersion.h"
 
 #include "platform/Application.h"

@@ -3,6 +3,7 @@
 // whether the direct reader takes it or leaves it to the generic one.
 
 #include "core/StreamVersion.h"
+#include "core/WireTypeIds_p.h"
 #include "io/CaptureSettingsDirectStream_p.h"
 #include "io/CaptureSettingsIO.h"
 
@@ -30,7 +31,7 @@ QByteArray MapForm(const Entries& entries)
     QByteArray bytes;
     QDataStream stream(&bytes, QIODevice::WriteOnly);
     stream.setVersion(Tavrel::StoredStreamVersion);
-    stream << quint32(QMetaType::QVariantMap) << qint8(0) << quint32(entries.size());
+    stream << quint32(Tavrel::WireType::QVariantMap) << qint8(0) << quint32(entries.size());
     for (const auto& entry : entries) {
         stream << entry.first << entry.second;
     }

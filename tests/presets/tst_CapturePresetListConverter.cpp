@@ -105,8 +105,7 @@ private slots:
         const QByteArray a = Streamed(first());
         const QByteArray b = Streamed(second());
         // A variant list claiming 0x7fffffff elements: Qt reserves that many.
-        const QByteArray hugeList =
-            U32(QMetaType::QVariantList) + QByteArray(1, '\0') + U32(0x7fffffff);
+        const QByteArray hugeList = U32(typeList) + QByteArray(1, '\0') + U32(0x7fffffff);
         const QStringList none;
         const QStringList onlyFirst{"first"};
         const QStringList both{"first", "second"};
@@ -205,8 +204,7 @@ private slots:
         {
             QDataStream stream(&start, QIODevice::WriteOnly);
             stream.setVersion(Tavrel::StoredStreamVersion);
-            stream << quint32(QMetaType::QVariantMap) << qint8(0) << quint32(3)
-                   << QStringLiteral("settings");
+            stream << typeMap << qint8(0) << quint32(3) << QStringLiteral("settings");
         }
         QCOMPARE(start.size() % 2, 1);
         start.append('\0');  // a whole number of UTF-16 units
