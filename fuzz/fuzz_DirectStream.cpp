@@ -10,7 +10,9 @@
 //   reads those bytes back whole, as the generic reader does.
 //
 // The first byte picks the record (bit 0: preset or capture settings) and the
-// stream version (the next bits: one of the Qt 5 versions); the rest is the
+// stream version (the next bits: one from Qt 5.0 to this Qt's default; on
+// Qt 6 its own versions too, where the direct codec does not apply and the
+// generic writer must still write the direct writer's bytes); the rest is the
 // stream form.
 
 #include "FuzzSupport.h"
@@ -161,7 +163,7 @@ void From(Bytes& bytes, CapturePreset& value)
 
 QDataStream::Version VersionOf(uint8_t selector)
 {
-    // The Qt 5 versions, 5.0 up to the one Qt writes by default.
+    // The versions from Qt 5.0 up to the one this Qt writes by default.
     const int first = QDataStream::Qt_5_0;
     const int count = QDataStream::Qt_DefaultCompiledVersion - first + 1;
     return static_cast<QDataStream::Version>(first + (selector >> 1) % count);
