@@ -1,8 +1,10 @@
 # Configures and builds the Qt 6 side of tst_CrossVersion: the library and
-# its child program from this source tree, nothing else.
-#   cmake -DSOURCE_DIR=... -DBINARY_DIR=... -DGENERATOR=... -DBUILD_TYPE=...
-#         -DCXX_COMPILER=... [-DCXX_COMPILER_LAUNCHER=...] -DQT_DIR=...
-#         -P BuildOtherMajor.cmake
+# its child program from this source tree, nothing else. With CONFIGURE=OFF,
+# BINARY_DIR is a Qt 6 build that exists already, and only its child is
+# built.
+#   cmake -DSOURCE_DIR=... -DBINARY_DIR=... -DCONFIGURE=ON|OFF -DGENERATOR=...
+#         -DBUILD_TYPE=... -DCXX_COMPILER=... [-DCXX_COMPILER_LAUNCHER=...]
+#         -DQT_DIR=... -P BuildOtherMajor.cmake
 
 set(configure_args
   -S ${SOURCE_DIR} -B ${BINARY_DIR} -G ${GENERATOR}
@@ -17,7 +19,14 @@ if(CXX_COMPILER_LAUNCHER)
   list(APPEND configure_args -DCMAKE_CXX_COMPILER_LAUNCHER=${CXX_COMPILER_LAUNCHER})
 endif()
 
-foreach(step configure build)
+set(steps build)
+if(CONFIGURE)
+  set(steps configure build)
+elseif(NOT EXISTS ${BINARY_DIR}/CMakeCache.txt)
+  message(FATAL_ERROR "LUMORA_CROSSVERSION_QT6_BUILD is ${BINARY_DIR}, which holds no build")
+endif()
+
+foreach(step ${steps})
   if(step STREQUAL "configure")
     set(command ${CMAKE_COMMAND} ${configure_args})
   else()

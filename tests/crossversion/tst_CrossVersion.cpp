@@ -5,8 +5,9 @@
 // bytes for the same change.
 //
 // The two children are this source tree's CrossVersionChild built against
-// each major (CHILD_QT5, CHILD_QT6). Without a build of the other major the
-// program prints why and exits with 77, which ctest reports as skipped.
+// each major (CHILD_QT5, CHILD_QT6). Where no Qt 6 was found when this
+// build was configured, it prints why and exits with 77: ctest reports the
+// test as skipped.
 
 #include <QByteArray>
 #include <QDir>
@@ -405,14 +406,15 @@ void tst_CrossVersion::bothWriteTheSameBytes()
 int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
-    for (const char* child : {CHILD_QT5, CHILD_QT6}) {
-        if (*child == '\0' || !QFile::exists(QString::fromUtf8(child))) {
-            std::printf(
-                "SKIP: no build of the other Qt major (%s); configure with Qt 6 "
-                "installed (qt6-base-dev) to run this test\n",
-                *child ? child : "Qt 6 not found");
-            return 77;
-        }
+    // Only a build that found no Qt 6 skips; a child that is missing where
+    // one was built fails the test.
+    if (*CHILD_QT6 == '\0') {
+        std::printf(
+            "SKIP: Qt 6 was not found when this build was configured, so there is no "
+            "Qt 6 build to pass the settings file to; install qt6-base-dev (or set "
+            "LUMORA_CROSSVERSION_QT6_DIR to the folder of Qt6Config.cmake) and "
+            "configure again\n");
+        return 77;
     }
     tst_CrossVersion test;
     return QTest::qExec(&test, argc, argv);
