@@ -22,6 +22,8 @@
 #include "controller/CaptureSettingsCatalog.h"
 #include "controller/CaptureSettingsController.h"
 #include "controller/SettingText.h"
+#include "core/StreamVersion.h"
+#include "io/CaptureSettingsIO.h"
 #include "platform/Application.h"
 #include "platform/QSettingsManager.h"
 #include "presets/CapturePresetManager.h"
@@ -33,12 +35,14 @@
 #include "stores/CaptureVideoSettings.h"
 #include "stores/CaptureWebCameraSettings.h"
 
+#include <QBuffer>
 #include <QColor>
 #include <QCoreApplication>
 #include <QDir>
 #include <QRect>
 #include <QSize>
 #include <QStringList>
+#include <QtEndian>
 
 #include <cstdio>
 #include <exception>
@@ -262,13 +266,72 @@ const std::vector<PresetRow>& PresetTable()
     return rows;
 }
 
+/// Entries another writer may have left in a stored preset: a key this
+/// version does not know, a second entry under a key it knows. They are
+/// added to the stored MOVIE list behind the manager's back, so that
+/// reading them takes the stream reader's other path.
+struct ExtraEntryRow
+{
+    int seed;
+    const char* key;
+    const char* value;
+};
+
+const std::vector<ExtraEntryRow>& ExtraEntryTable()
+{
+    static const std::vector<ExtraEntryRow> rows{
+        {6, "written_by_a_newer_version", "ü"},
+        {7, "name", "a second name"},
+    };
+    return rows;
+}
+
+/// The stored bytes of \a preset with one more entry in its map.
+QByteArray PresetBytesWithEntry(const CapturePreset& preset, const ExtraEntryRow& row)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QDataStream stream(&buffer);
+    stream.setVersion(Tavrel::StoredStreamVersion);
+    stream << preset << QString::fromLatin1(row.key) << QVariant(QString::fromUtf8(row.value));
+    // A variant map: its type id, the null flag, then its count.
+    const quint32 mapType = 8;
+    if (stream.status() != QDataStream::Ok || bytes.size() < 9 ||
+        qFromBigEndian<quint32>(bytes.constData()) != mapType) {
+        throw std::runtime_error("a preset's stream form is not a variant map");
+    }
+    qToBigEndian<quint32>(qFromBigEndian<quint32>(bytes.constData() + 5) + 1, bytes.data() + 5);
+    return bytes;
+}
+
+/// Appends the extra-entry presets to the stored MOVIE list.
+void AddPresetsWithExtraEntries(const QString& ini)
+{
+    Tavrel::App::QSettingsManager file(ini);
+    const std::string key = CapturePresetStorage::ListKey(CaptureMode::MOVIE);
+    const std::vector<unsigned char> stored = file.GetBytes(key, {});
+    if (stored.size() < 4) {
+        throw std::runtime_error("no MOVIE list is stored in " + ini.toStdString());
+    }
+    QByteArray list(reinterpret_cast<const char*>(stored.data()), int(stored.size()));
+    quint32 count = qFromBigEndian<quint32>(list.constData());
+    for (const ExtraEntryRow& row : ExtraEntryTable()) {
+        list += PresetBytesWithEntry(MakePreset(CaptureMode::MOVIE, row.seed, CapturePreset::NONE),
+                                     row);
+        ++count;
+    }
+    qToBigEndian<quint32>(count, list.data());
+    file.SetBytes(key, std::vector<unsigned char>(list.begin(), list.end()));
+}
+
 const std::vector<CaptureMode>& Modes()
 {
     static const std::vector<CaptureMode> modes{CaptureMode::MOVIE, CaptureMode::IMAGE};
     return modes;
 }
 
-int Write(const QString& ini, const QString& sounds)
+void WriteThroughStores(const QString& ini, const QString& sounds)
 {
     Session session(ini);
     const auto fixed = FixedValues(sounds);
@@ -293,6 +356,12 @@ int Write(const QString& ini, const QString& sounds)
         session.presets->MarkCapturePresetAsLast(
             std::make_shared<CapturePreset>(MakePreset(mode, 9, CapturePreset::SELECT_REGION)));
     }
+}
+
+int Write(const QString& ini, const QString& sounds)
+{
+    WriteThroughStores(ini, sounds);
+    AddPresetsWithExtraEntries(ini);
     return 0;
 }
 

@@ -16,6 +16,7 @@
 #include <QMap>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRegularExpression>
 #include <QSet>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -55,28 +56,36 @@ Run RunChild(const QString& child, const QStringList& arguments, const QString& 
     return run;
 }
 
+/// The file's bytes, with the time in the key of a kept copy of a list
+/// ("movie_capture_presets.unreadable-20260102T030405Z") replaced by "<UTC>":
+/// two processes keep their copies at different times.
 QByteArray FileBytes(const QString& path)
 {
     QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    if (!file.open(QIODevice::ReadOnly)) {
+        return QByteArray();
+    }
+    static const QRegularExpression stamp(QStringLiteral("\\.unreadable-\\d{8}T\\d{6}Z(-\\d+)?"));
+    return QString::fromLatin1(file.readAll())
+        .replace(stamp, QStringLiteral(".unreadable-<UTC>"))
+        .toLatin1();
 }
 
 /// The lines of a file by what they stand for: "[section] key" for an entry
 /// (a repeated one gets "#2", "#3", ...), "[section]" for a header, and
-/// "line <n>" for anything else. Each line keeps its bytes, line end
-/// included.
+/// "[section] line \"<text>\"" for anything else (blank lines, comments), so
+/// that a line added elsewhere changes no other line's label. Each line
+/// keeps its bytes, line end included.
 QMap<QByteArray, QByteArray> LinesByKey(const QByteArray& bytes)
 {
     QMap<QByteArray, QByteArray> lines;
     QByteArray section;
-    int number = 0;
     int start = 0;
     while (start < bytes.size()) {
         int end = bytes.indexOf('\n', start);
         end = end < 0 ? bytes.size() : end + 1;
         const QByteArray line = bytes.mid(start, end - start);
         start = end;
-        ++number;
         const QByteArray text = line.trimmed();
         QByteArray label;
         if (text.startsWith('[')) {
@@ -85,7 +94,7 @@ QMap<QByteArray, QByteArray> LinesByKey(const QByteArray& bytes)
         } else if (text.contains('=') && !text.startsWith(';')) {
             label = section + ' ' + text.left(text.indexOf('=')).trimmed();
         } else {
-            label = "line " + QByteArray::number(number);
+            label = section + " line \"" + text + '"';
         }
         QByteArray unique = label;
         for (int n = 2; lines.contains(unique); ++n) {
@@ -311,23 +320,22 @@ void tst_CrossVersion::passedBothWays()
     }
     const QByteArray start = FileBytes(written);
     QVERIFY(!start.isEmpty());
-    QByteArray writerRead;
-    if (!Child(writer, {QStringLiteral("dump"), written}, &writerRead)) {
-        return;
-    }
     QVERIFY(QFile::copy(written, byReader));
     QVERIFY(QFile::copy(written, byWriter));
 
-    // The other build reads every value and preset as the writer does, and
-    // reading writes nothing.
+    // The other build reads every value and preset as the writer does. The
+    // first read keeps a copy of the MOVIE list, which holds entries this
+    // version does not write, and stores the list again: the same on both.
+    QByteArray writerRead;
     QByteArray readerRead;
-    if (!Child(reader, {QStringLiteral("dump"), byReader}, &readerRead)) {
+    if (!Child(writer, {QStringLiteral("dump"), byWriter}, &writerRead) ||
+        !Child(reader, {QStringLiteral("dump"), byReader}, &readerRead)) {
         return;
     }
     QVERIFY2(readerRead == writerRead,
              DumpDifferences("writer", writerRead, "reader", readerRead).constData());
-    const QByteArray readWrote = ByteDifferences("written", written, "read", byReader);
-    QVERIFY2(readWrote.isEmpty(), readWrote.constData());
+    const QByteArray firstReads = ByteDifferences("reader", byReader, "writer", byWriter);
+    QVERIFY2(firstReads.isEmpty(), firstReads.constData());
 
     // It rewrites part of the file; the lines of everything else keep their
     // bytes.
