@@ -8,7 +8,8 @@
 //       no short binary form) and adds user presets to every capture mode's
 //       list. <sounds> is a folder holding "klick ü.wav" and "klick 2.wav",
 //       which the click-sound list names (the store drops files that are
-//       gone).
+//       gone). Then adds presets to the stored MOVIE list that hold an entry
+//       this version does not write, as another writer may leave them.
 //   CrossVersionChild dump <ini>
 //       prints every declared setting and every preset of every mode, one
 //       value per line, in a text form that is the same on both majors.
@@ -75,7 +76,7 @@ struct Session
     }
 
     std::shared_ptr<Tavrel::App::QSettingsManager> file;
-    bool bound;
+    bool bound;  ///< the file is the application's before the stores are made
     std::shared_ptr<CaptureAudioSettings> audio = std::make_shared<CaptureAudioSettings>();
     std::shared_ptr<CaptureCursorSettings> cursor = std::make_shared<CaptureCursorSettings>();
     std::shared_ptr<CaptureGeneralSettings> general = std::make_shared<CaptureGeneralSettings>();
