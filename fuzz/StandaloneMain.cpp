@@ -96,8 +96,9 @@ public:
     void Run(const QByteArray& input, const QString& origin)
     {
         std::snprintf(crashOrigin, sizeof crashOrigin,
-                      "fuzz smoke: crashed on %s (%d bytes), input saved as %s\n",
-                      origin.toLocal8Bit().constData(), input.size(), crashFile);
+                      "fuzz smoke: crashed on %s (%lld bytes), input saved as %s\n",
+                      origin.toLocal8Bit().constData(), static_cast<long long>(input.size()),
+                      crashFile);
         currentInput = &input;
         LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t*>(input.constData()),
                                static_cast<size_t>(input.size()));
