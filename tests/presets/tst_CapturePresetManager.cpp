@@ -1294,7 +1294,11 @@ private slots:
         const int offset = meta->methodOffset();
         const int id = qMetaTypeId<PresetPtr>();
 
+#if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
         QCOMPARE(QMetaType::type("SharedPtr<CapturePreset>"), id);
+#else
+        QCOMPARE(QMetaType::fromName("SharedPtr<CapturePreset>").id(), id);
+#endif
         QCOMPARE(meta->indexOfSignal("PresetChanged(SharedPtr<CapturePreset>)"), offset + 0);
         QCOMPARE(meta->indexOfSignal("PresetAdded(SharedPtr<CapturePreset>)"), offset + 1);
         QCOMPARE(meta->indexOfSignal("PresetRemoved(SharedPtr<CapturePreset>)"), offset + 2);
