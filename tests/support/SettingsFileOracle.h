@@ -159,6 +159,7 @@ enum class Qt6Difference
     GluedKey,        ///< the first key of a file with a byte-order mark
     EscapedRawByte,  ///< a backslash before a raw byte above 0x7F in a value
     EscapedAndRaw,   ///< one key spelled with escapes and in raw UTF-8
+    NumberBlanks,    ///< blanks beyond ASCII and U+2212 around a whole number
 };
 
 struct Qt6DifferenceRow
@@ -195,6 +196,9 @@ inline constexpr Qt6DifferenceRow qt6Differences[] = {
     {Qt6Difference::EscapedAndRaw,
      "one key, the later entry; 5.15 reads two (the raw one in Latin-1)",
      "5.15's two keys, from the copy"},
+    {Qt6Difference::NumberBlanks,
+     "QVariant's int of a text takes only ASCII blanks around it and '-' (QString::toLongLong)",
+     "5.15's: the text trimmed of every QChar::isSpace blank, a leading U+2212 as '-'"},
 };
 
 inline constexpr bool qt6Reading = QT_VERSION >= QT_VERSION_CHECK(6, 0, 0);
@@ -375,8 +379,13 @@ inline bool WriteFile(const QString& path, const QByteArray& bytes)
 /// toLongLong() cut to an int.
 inline void ReadNumbers(const QString& text, Reading& r)
 {
+    // Qt6Difference::NumberBlanks
+    QString trimmed = text.trimmed();
+    if (trimmed.startsWith(QChar(0x2212))) {
+        trimmed[0] = QLatin1Char('-');
+    }
     bool ok = false;
-    const qlonglong wide = text.toLongLong(&ok);
+    const qlonglong wide = trimmed.toLongLong(&ok);
     r.intOk = ok;
     r.intValue = static_cast<qint32>(wide);
     r.intWrapped = ok && (wide < INT_MIN || wide > INT_MAX);
