@@ -104,6 +104,7 @@ void tst_IniDocument::readsAsQSettingsReads_data()
     QTest::newRow("byte-order mark, blanks, first key")
         << QByteArray("\xef\xbb\xbf  k=1\nv=\xef\xbb\xbf\x61\n");
     QTest::newRow("byte-order mark, then a comment") << QByteArray("\xef\xbb\xbf; c\nk=1\n");
+    QTest::newRow("byte-order mark, blanks, =") << QByteArray("\xef\xbb\xbf = =\nk=1\n");
     QTest::newRow("raw UTF-8 without a byte-order mark")
         << QByteArray("custom_click_down_sound=/home/j\xc3\xbcrgen/klick.wav\nj\xc3\xbc=1\n");
     QTest::newRow("raw UTF-8 beginning with U+FEFF") << QByteArray("a=\xef\xbb\xbfx\n");

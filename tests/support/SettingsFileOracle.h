@@ -534,12 +534,20 @@ inline std::vector<Reading> ReadWithQt6(const QString& path, const QString& view
     const int from = marked ? 3 : 0;
     const QString latin1Path = viewPath + QStringLiteral("-latin1");
     const QString privatePath = viewPath + QStringLiteral("-private");
-    const QString gluedPath = viewPath + QStringLiteral("-glued");
-    WriteFile(latin1Path, Latin1AsUtf8(bytes, from));
-    WriteFile(privatePath, RawAsPrivateUse(bytes, from));
+    const QString unmarkedPath = viewPath + QStringLiteral("-unmarked");
+    // 5.15 glues a mark to the first key where the first line is no header
+    // (Qt6Difference::GluedKey): the Latin-1 copy spells it with escapes
+    // there, so that Qt 6 lists the key as 5.15 does.
+    QByteArray latin1Bytes = Latin1AsUtf8(bytes, from);
     if (marked) {
-        WriteFile(gluedPath, Latin1AsUtf8(bytes, 0));
+        const QByteArray first = latin1Bytes.mid(3).split('\n').front().split('\r').front();
+        if (!first.trimmed().startsWith('[')) {
+            latin1Bytes.replace(0, 3, "%EF%BB%BF");
+        }
+        WriteFile(unmarkedPath, Latin1AsUtf8(bytes, from));
     }
+    WriteFile(latin1Path, latin1Bytes);
+    WriteFile(privatePath, RawAsPrivateUse(bytes, from));
     const QString mark = QString::fromLatin1(byteOrderMark);
     std::vector<Reading> readings;
     {
@@ -566,32 +574,22 @@ inline std::vector<Reading> ReadWithQt6(const QString& path, const QString& view
             }
             return found.isValid() ? PrivateUseAsUtf8(found) : found;
         };
-        // The keys 5.15 lists with the mark's bytes before them, and the
-        // others of the copy that spells the mark in Latin-1 too.
-        std::optional<QSettings> gluedCopy;
-        std::set<QString> glued;
+        // The keys Qt 6 lists in the copy without the mark glued: the glued
+        // key is not among them.
         std::set<QString> unglued;
         if (marked) {
-            gluedCopy.emplace(gluedPath, QSettings::IniFormat);
-            for (const QString& key : gluedCopy->allKeys()) {
-                if (key.startsWith(mark)) {
-                    glued.insert(key.mid(3));
-                } else {
-                    unglued.insert(key);
-                }
-            }
+            const QStringList all = QSettings(unmarkedPath, QSettings::IniFormat).allKeys();
+            unglued.insert(all.begin(), all.end());
         }
         for (const QString& key : latin1.allKeys()) {
-            if (glued.count(key) != 0) {
+            if (marked && key.startsWith(mark) && unglued.count(key) == 0) {
                 // Its text is known where it is ASCII, the same in Latin-1
                 // and in UTF-8.
-                const QVariant v = gluedCopy->value(mark + key);
-                Reading r = Describe(mark + key, v, v);
+                const QVariant v = latin1.value(key);
+                Reading r = Describe(key, v, v);
                 r.valueKnown = !HasNonAscii(v);
                 readings.push_back(r);
-                if (unglued.count(key) == 0) {
-                    continue;
-                }
+                continue;
             }
             QVariant v = latin1.value(key);
             QVariant u = v;
@@ -632,7 +630,7 @@ inline std::vector<Reading> ReadWithQt6(const QString& path, const QString& view
     }
     QFile::remove(latin1Path);
     QFile::remove(privatePath);
-    QFile::remove(gluedPath);
+    QFile::remove(unmarkedPath);
     return readings;
 }
 
