@@ -466,7 +466,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::vector<SettingsFileOracle::Reading> oracle;
     if (OracleWanted()) {
         oracle =
-            SettingsFileOracle::ReadWithQSettings(path, dir.filePath(QStringLiteral("utf8.ini")));
+            SettingsFileOracle::ReadWithQSettings(path, dir.filePath(QStringLiteral("view.ini")));
     }
 
     Snapshot before;

@@ -297,8 +297,10 @@ Document Document::Parse(const QByteArray& data)
                 entry.keyStart = 0;
             }
         }
+        // Blanks before '=' are no part of the key, also those after a
+        // byte-order mark the key begins with.
         int keyEnd = equalsPos;
-        while (keyEnd > lineStart && isBlank(d[keyEnd - 1])) {
+        while (keyEnd > entry.keyStart && isBlank(d[keyEnd - 1])) {
             --keyEnd;
         }
         entry.keyEnd = keyEnd;

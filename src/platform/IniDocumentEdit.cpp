@@ -225,7 +225,7 @@ QByteArray Document::build(const Document* before, Checked* checked) const
                 const int at = p.newSectionAt;
                 ops.push_back(
                     Op(at, at, Op::NewSection, edit.order, headerFor(prefix) + p.eol, false));
-                ops.back().lines.push_back(Op::Line{0, ops.back().bytes.size() - p.eol.size(),
+                ops.back().lines.push_back(Op::Line{0, int(ops.back().bytes.size() - p.eol.size()),
                                                     prefix, QString(), QByteArray()});
             }
             group = insertOps.insert(prefix, ops.size() - 1);
@@ -256,7 +256,7 @@ QByteArray Document::build(const Document* before, Checked* checked) const
         appendEscapedKey(part, op.bytes);
         op.bytes += '=';
         op.bytes += *edit.value;
-        op.lines.push_back(Op::Line{offset, op.bytes.size(), prefix, part, *edit.value});
+        op.lines.push_back(Op::Line{offset, int(op.bytes.size()), prefix, part, *edit.value});
         op.bytes += p.eol;
     }
     if (textAtEnd && p.tailStart >= 0 && !tailTouched) {
@@ -339,7 +339,7 @@ QByteArray Document::build(const Document* before, Checked* checked) const
         if (op.rank == Op::Replace || op.rank == Op::TailFix) {
             if (op.entry < 0) {
                 const int lineStart = start - (op.pos - p.tailStart);
-                pending.push_back(Pending{lineStart, p.tailContinued ? start : text.size(),
+                pending.push_back(Pending{lineStart, p.tailContinued ? start : int(text.size()),
                                           lineStart, QString(), QString(), QByteArray(), true});
                 continue;
             }

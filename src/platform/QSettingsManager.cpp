@@ -349,14 +349,32 @@ std::optional<std::vector<std::string>> QSettingsManager::WrittenText(const std:
     return items;
 }
 
+namespace {
+
+bool hasLoneSurrogate(const QString& text)
+{
+    for (int i = 0; i < text.size(); ++i) {
+        if (text.at(i).isHighSurrogate() && i + 1 < text.size() &&
+            text.at(i + 1).isLowSurrogate()) {
+            ++i;
+        } else if (text.at(i).isSurrogate()) {
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
 std::vector<std::string> QSettingsManager::Keys() const
 {
     std::vector<std::string> keys;
     const QStringList all = impl->withView([](const Ini::Document& view) { return view.Keys(); });
     for (const QString& key : all) {
         // An entry without a name ("=x", a hand edit) is kept in the file
-        // but cannot be asked for.
-        if (!key.isEmpty()) {
+        // but cannot be asked for; nor can one whose name holds a lone
+        // surrogate ("%UDEFF"), which has no UTF-8 spelling.
+        if (!key.isEmpty() && !hasLoneSurrogate(key)) {
             keys.push_back(key.toStdString());
         }
     }

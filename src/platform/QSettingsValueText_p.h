@@ -108,6 +108,19 @@ inline std::optional<int> narrowed(qlonglong number, bool ok)
     return int(number);
 }
 
+// A text's whole number as Qt 5.15's QString::toLongLong reads it: blanks of
+// every kind QChar::isSpace knows around it (U+00A0, U+2000 and the like),
+// and U+2212 for its minus sign. Qt 6's toLongLong takes only ASCII blanks
+// and '-', and a file reads the same whichever Qt the library is built with.
+inline qlonglong textToLongLong(const QString& text, bool* ok)
+{
+    QString trimmed = text.trimmed();
+    if (trimmed.startsWith(QChar(0x2212))) {
+        trimmed[0] = QLatin1Char('-');
+    }
+    return trimmed.toLongLong(ok);
+}
+
 inline std::optional<int> readInt(const Ini::Value& value)
 {
     if (const auto payload = taggedPayload(value, intTag)) {
@@ -117,7 +130,7 @@ inline std::optional<int> readInt(const Ini::Value& value)
     qlonglong number = 0;
     switch (value.kind) {
         case Ini::Value::Kind::Text:
-            number = value.text.toLongLong(&ok);
+            number = textToLongLong(value.text, &ok);
             break;
         case Ini::Value::Kind::Bytes:
             number = value.bytes.toLongLong(&ok);

@@ -1,9 +1,12 @@
+#include "SettingsFileOracle.h"
+
 #include "platform/IniDocument_p.h"
 
 #include <QRect>
-#include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <map>
 
 using namespace Tavrel::App;
 
@@ -26,6 +29,28 @@ QString asUtf8Where(const QString& latin1)
     // Valid where decoding loses nothing.
     const QString text = Ini::FromUtf8(bytes.constData(), bytes.size());
     return ascii || text.toUtf8() != bytes ? latin1 : text;
+}
+
+using SettingsFileOracle::Reading;
+
+// QSettings 5.15's reading of the file at `path` by key, on Qt 6 as 5.15
+// reads it (SettingsFileOracle::qt6Differences).
+std::map<QString, Reading> readWithQSettings(const QString& path)
+{
+    std::map<QString, Reading> readings;
+    for (Reading& r : SettingsFileOracle::ReadWithQSettings(path)) {
+        QString key = r.key;
+        readings.emplace(std::move(key), std::move(r));
+    }
+    return readings;
+}
+
+// The text QSettings reads under `key`, or a null string.
+QString textRead(const std::map<QString, Reading>& readings, const QString& key)
+{
+    const auto found = readings.find(key);
+    return found == readings.end() || found->second.type != Reading::String ? QString()
+                                                                            : found->second.text;
 }
 
 }  // namespace
@@ -79,6 +104,7 @@ void tst_IniDocument::readsAsQSettingsReads_data()
     QTest::newRow("byte-order mark, blanks, first key")
         << QByteArray("\xef\xbb\xbf  k=1\nv=\xef\xbb\xbf\x61\n");
     QTest::newRow("byte-order mark, then a comment") << QByteArray("\xef\xbb\xbf; c\nk=1\n");
+    QTest::newRow("byte-order mark, blanks, =") << QByteArray("\xef\xbb\xbf = =\nk=1\n");
     QTest::newRow("raw UTF-8 without a byte-order mark")
         << QByteArray("custom_click_down_sound=/home/j\xc3\xbcrgen/klick.wav\nj\xc3\xbc=1\n");
     QTest::newRow("raw UTF-8 beginning with U+FEFF") << QByteArray("a=\xef\xbb\xbfx\n");
@@ -111,11 +137,10 @@ void tst_IniDocument::readsAsQSettingsReads()
 {
     QFETCH(QByteArray, file);
     const Ini::Document document = Ini::Document::Parse(file);
-    QSettings settings(writeTemporary(file), QSettings::IniFormat);
-    const QStringList theirs = settings.allKeys();
+    const std::map<QString, Reading> theirs = readWithQSettings(writeTemporary(file));
 
     QStringList expectedKeys;
-    for (const QString& key : theirs) {
+    for (const auto& [key, r] : theirs) {
         if (!Ini::NormalizedKey(key).isEmpty()) {
             expectedKeys << asUtf8Where(key);
         }
@@ -125,7 +150,7 @@ void tst_IniDocument::readsAsQSettingsReads()
     expectedKeys.sort();
     QCOMPARE(keys, expectedKeys);
 
-    for (const QString& key : theirs) {
+    for (const auto& [key, r] : theirs) {
         const QString ours = asUtf8Where(key);
         const QString normalized = Ini::NormalizedKey(ours);
         if (normalized.isEmpty()) {
@@ -136,26 +161,27 @@ void tst_IniDocument::readsAsQSettingsReads()
         QVERIFY(document.Contains(normalized));
         Ini::Value value;
         QVERIFY(document.Find(normalized, &value));
-        if (!settings.contains(key)) {
-            QCOMPARE(int(value.kind), int(Ini::Value::Kind::Other));
-            QCOMPARE(value.text, QStringLiteral("@Invalid()"));
+        if (!r.valueKnown) {
             continue;
         }
-        const QVariant v = settings.value(key);
         const QByteArray context = ours.toUtf8();
-        switch (v.type()) {
-            case QVariant::String:
+        switch (r.type) {
+            case Reading::Invalid:
+                QCOMPARE(int(value.kind), int(Ini::Value::Kind::Other));
+                QCOMPARE(value.text, QStringLiteral("@Invalid()"));
+                break;
+            case Reading::String:
                 QVERIFY2(value.kind == Ini::Value::Kind::Text, context);
-                QCOMPARE(value.text, file.startsWith("\xef\xbb\xbf") ? v.toString()
-                                                                     : asUtf8Where(v.toString()));
+                QCOMPARE(value.text,
+                         file.startsWith("\xef\xbb\xbf") ? r.text : asUtf8Where(r.text));
                 break;
-            case QVariant::ByteArray:
+            case Reading::Bytes:
                 QVERIFY2(value.kind == Ini::Value::Kind::Bytes, context);
-                QCOMPARE(value.bytes, v.toByteArray());
+                QCOMPARE(value.bytes, r.bytes);
                 break;
-            case QVariant::StringList:
+            case Reading::List:
                 QVERIFY2(value.kind == Ini::Value::Kind::List, context);
-                QCOMPARE(value.items, v.toStringList());
+                QCOMPARE(value.items, r.items);
                 break;
             default:
                 QVERIFY2(value.kind == Ini::Value::Kind::Other, context);
@@ -187,9 +213,7 @@ void tst_IniDocument::duplicateKeyReadsTheEntryQSettingsReads()
     QFETCH(QByteArray, file);
     QFETCH(QString, key);
     QFETCH(QString, read);
-    QSettings settings(writeTemporary(file), QSettings::IniFormat);
-    settings.allKeys();  // every section parsed, as a reader of all keys sees them
-    QCOMPARE(settings.value(key).toString(), read);
+    QCOMPARE(textRead(readWithQSettings(writeTemporary(file)), key), read);
 
     Ini::Document document = Ini::Document::Parse(file);
     Ini::Value value;
@@ -201,9 +225,7 @@ void tst_IniDocument::duplicateKeyReadsTheEntryQSettingsReads()
     const QByteArray text = document.Serialize();
     QCOMPARE(text.count("changed"), 1);
     QCOMPARE(text.size(), file.size() - read.size() + 7);
-    QSettings after(writeTemporary(text), QSettings::IniFormat);
-    after.allKeys();
-    QCOMPARE(after.value(key).toString(), QStringLiteral("changed"));
+    QCOMPARE(textRead(readWithQSettings(writeTemporary(text)), key), QStringLiteral("changed"));
 }
 
 void tst_IniDocument::editChangesOnlyItsLines_data()
@@ -340,14 +362,13 @@ void tst_IniDocument::editChangesOnlyItsLines()
 
     // Both readers read the new text as intended; nothing else changed.
     const Ini::Document reread = Ini::Document::Parse(checked.text);
-    QSettings settings(writeTemporary(checked.text), QSettings::IniFormat);
-    settings.allKeys();
+    const std::map<QString, Reading> theirs = readWithQSettings(writeTemporary(checked.text));
     for (auto it = intended.constBegin(); it != intended.constEnd(); ++it) {
         Ini::Value value;
         QCOMPARE(reread.Find(it.key(), &value), !it.value().isNull());
         if (!it.value().isNull()) {
             QCOMPARE(value.text, it.value());
-            QCOMPARE(settings.value(it.key()).toString(), it.value());
+            QCOMPARE(textRead(theirs, it.key()), it.value());
         }
     }
     QStringList changed = before.ChangedKeys(reread);

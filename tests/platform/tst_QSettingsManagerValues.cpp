@@ -131,6 +131,8 @@ Expected expectedFrom(const QVariant& v)
 }  // namespace
 
 Q_DECLARE_METATYPE(Departure)
+Q_DECLARE_METATYPE(std::optional<int>)
+Q_DECLARE_METATYPE(std::optional<double>)
 
 class tst_QSettingsManagerValues : public QObject
 {
@@ -142,6 +144,8 @@ private slots:
 
     void valueTextReadsAsQSettingsConvertsIt_data();
     void valueTextReadsAsQSettingsConvertsIt();
+    void numberTextReadsTheSameOnEveryQt_data();
+    void numberTextReadsTheSameOnEveryQt();
     void writtenDoubleReadsBackInBoth_data();
     void writtenDoubleReadsBackInBoth();
     void writtenStringReadsBackInBoth_data();
@@ -359,6 +363,48 @@ void tst_QSettingsManagerValues::valueTextReadsAsQSettingsConvertsIt()
              fromStd(expected.string.value_or(stringDefault)));
     QCOMPARE(manager.GetBytes(key, bytesDefault), expected.bytes.value_or(bytesDefault));
     QCOMPARE(manager.StoredText(key).has_value(), expected.storedText);
+}
+
+void tst_QSettingsManagerValues::numberTextReadsTheSameOnEveryQt_data()
+{
+    QTest::addColumn<QByteArray>("valueText");
+    QTest::addColumn<std::optional<int>>("integer");  // nullopt: the default
+    QTest::addColumn<std::optional<double>>("number");
+
+    // What QVariant 5.15 reads; Qt 6's QString::toLongLong takes no blank
+    // beyond ASCII and no U+2212, its toDouble takes both.
+    QTest::newRow("no-break space before")
+        << QByteArray("\\xa0\\x35") << std::optional<int>(5) << std::optional<double>(5);
+    QTest::newRow("no-break space after, raw UTF-8")
+        << QByteArray("7\xc2\xa0") << std::optional<int>(7) << std::optional<double>(7);
+    QTest::newRow("en quad and ideographic space")
+        << QByteArray("\\x2000-3\\x3000") << std::optional<int>(-3) << std::optional<double>(-3);
+    QTest::newRow("next line") << QByteArray("\\x85\\x34\\x85") << std::optional<int>(4)
+                               << std::optional<double>(4);
+    QTest::newRow("minus sign") << QByteArray("\\x2212\\x32") << std::optional<int>(-2)
+                                << std::optional<double>(-2);
+    QTest::newRow("minus sign after a blank")
+        << QByteArray("\\xa0\\x2212\\x31") << std::optional<int>(-1) << std::optional<double>(-1);
+    QTest::newRow("minus sign inside")
+        << QByteArray("1\\x2212") << std::optional<int>() << std::optional<double>();
+    QTest::newRow("fraction with a no-break space")
+        << QByteArray("\\xa0\\x32.5") << std::optional<int>() << std::optional<double>(2.5);
+}
+
+void tst_QSettingsManagerValues::numberTextReadsTheSameOnEveryQt()
+{
+    QFETCH(QByteArray, valueText);
+    QFETCH(std::optional<int>, integer);
+    QFETCH(std::optional<double>, number);
+    const QString path = freshPath();
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("[capture]\nvalue=" + valueText + "\n");
+    }
+    const QSettingsManager manager(path);
+    QCOMPARE(manager.GetInt("capture/value", intDefault), integer.value_or(intDefault));
+    QCOMPARE(manager.GetDouble("capture/value", doubleDefault), number.value_or(doubleDefault));
 }
 
 void tst_QSettingsManagerValues::writtenDoubleReadsBackInBoth_data()

@@ -254,7 +254,10 @@ QString EditLines(Random& random, QList<QByteArray>& lines, QByteArray& ending, 
             }
             const int line = pickLine(entries);
             const QByteArray key = lines[line].left(lines[line].indexOf('='));
-            lines.insert(line + 1 + random.Below(2), key + '=' + random.Pick(handValues));
+            // After the entry or the line after it, at most at the end (where
+            // Qt 5's QList::insert put a position past it).
+            const int where = std::min<int>(line + 1 + random.Below(2), lines.size());
+            lines.insert(where, key + '=' + random.Pick(handValues));
             return QStringLiteral("duplicate key");
         }
         case 7: {
@@ -950,7 +953,8 @@ void tst_SettingsFileOracle::oneWriteChangesOneLine()
                      .arg(key, ShowFile(w.result.bytes)));
             continue;
         }
-        if (found->second->type != Reading::String || found->second->text != w.value) {
+        if (found->second->valueKnown &&
+            (found->second->type != Reading::String || found->second->text != w.value)) {
             fail(w, QStringLiteral("QSettings reads another value"),
                  QStringLiteral("QSettings reads %1 instead:\n%2")
                      .arg(found->second->type == Reading::String

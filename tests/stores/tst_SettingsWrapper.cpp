@@ -9,10 +9,12 @@
 #include <QtTest>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 
 using LumoraTest::RecordingSettingsManager;
 using Tavrel::App::ByteArrayConverter;
+using Tavrel::App::QSettingsManager;
 using Tavrel::App::SettingsWrapper;
 using Bytes = std::vector<unsigned char>;
 
@@ -55,6 +57,7 @@ WrapperCase makeCase(const std::shared_ptr<RecordingSettingsManager>& manager, c
 }  // namespace
 
 Q_DECLARE_METATYPE(std::shared_ptr<RecordingSettingsManager>)
+Q_DECLARE_METATYPE(std::function<bool(const QString&)>)
 
 class tst_SettingsWrapper : public QObject
 {
@@ -251,6 +254,77 @@ private slots:
         if (expectedSize > 0) {
             QCOMPARE(rects.first(), QRect(1, 2, 3, 4));
         }
+    }
+
+    // The bytes a value is written as in the settings file, the same from a
+    // build on either Qt major; a new manager reads the value back.
+    void writtenFileBytes_data()
+    {
+        using Write = std::function<bool(const QString&)>;
+        QTest::addColumn<Write>("write");
+        QTest::addColumn<QByteArray>("line");  // after "[capture]\n"
+
+        const auto row = [](const char* name, const char* line, auto value) {
+            using T = decltype(value);
+            const Write write = [value](const QString& path) {
+                SettingsWrapper<T>(std::make_shared<QSettingsManager>(path), "capture/value", T())
+                    .forceSet(value);
+                return SettingsWrapper<T>(std::make_shared<QSettingsManager>(path), "capture/value",
+                                          T())
+                           .get() == value;
+            };
+            QTest::newRow(name) << write << QByteArray(line);
+        };
+        row("bool", "value=true", true);
+        row("int", "value=-25", -25);
+        row("double 0.1", "value=0.1", 0.1);
+        row("double 1/3", "value=0.3333333333333333", 1.0 / 3.0);
+        row("double -0", "value=-0", -0.0);
+        row("double inf", "value=inf", std::numeric_limits<double>::infinity());
+        row("text, non-ASCII", "value=Gr\\xfc\\xdf\\x65 \\xd83c\\xdfa5",
+            std::string("Gr\xc3\xbc\xc3\x9f"
+                        "e \xf0\x9f\x8e\xa5"));
+        row("text with NUL", "value=a\\0\\x62", std::string("a\0b", 3));
+        row("text with @", "value=@@at", std::string("@at"));
+        row("text with a tag", "value=@String(int:5)", std::string("int:5"));
+        row("text, INI specials", "value=\"a,b;c=d \\\"q\\\" \\\\ #x\"",
+            std::string("a,b;c=d \"q\" \\ #x"));
+        row("text, not UTF-8", "value=@ByteArray(caf\\xe9)", std::string("caf\xe9"));
+        row("bytes", "value=@ByteArray(\\0\\xff@\\nx)", Bytes{0, 0xff, '@', '\n', 'x'});
+        row("QString, non-ASCII",
+            "value=\"@ByteArray(\\0\\0\\0,\\0/\\0h\\0o\\0m\\0\\x65\\0/"
+            "\\0j\\0\\xfc\\0r\\0g\\0\\x65\\0n\\0/\\0k\\0l\\0i\\0\\x63\\0k\\0.\\0w\\0\\x61\\0v)\"",
+            QString::fromUtf8("/home/j\xc3\xbcrgen/klick.wav"));
+        row("QString null", "value=@ByteArray(\\xff\\xff\\xff\\xff)", QString());
+        row("list",
+            "value=@ByteArray(\\0\\0\\0\\x3\\0\\0\\0\\n\\0m\\0i\\0\\x63\\0-"
+            "\\0\\x31\\0\\0\\0\\x2\\0\\xe9\\xff\\xff\\xff\\xff)",
+            QStringList{QStringLiteral("mic-1"), QString::fromUtf8("\xc3\xa9"), QString()});
+        row("rect", "value=@ByteArray(\\0\\0\\0\\x1\\0\\0\\0\\x2\\0\\0\\x2\\x80\\0\\0\\x1\\xe1)",
+            QRect(1, 2, 640, 480));
+        row("size", "value=@ByteArray(\\0\\0\\x2\\x80\\0\\0\\x1h)", QSize(640, 360));
+        row("colour", "value=@ByteArray(\\x1\\xc8\\xc8\\xff\\xff\\0\\0\\x80\\x80\\0\\0)",
+            QColor(255, 0, 128, 200));
+        row("invalid colour", "value=@ByteArray(\\0\\xff\\xff\\0\\0\\0\\0\\0\\0\\0\\0)", QColor());
+        row("rect list",
+            "value=@ByteArray("
+            "\\0\\0\\0\\x2\\0\\0\\0\\x10\\0\\0\\0\\0\\0\\0\\0\\0\\0\\0\\a\\x7f\\0\\0\\x4\\x37\\0\\0"
+            "\\0\\x10\\0\\0\\a\\x80\\0\\0\\0\\0\\0\\0\\f\\x7f\\0\\0\\x3\\xff)",
+            QList<QRect>{QRect(0, 0, 1920, 1080), QRect(1920, 0, 1280, 1024)});
+    }
+
+    void writtenFileBytes()
+    {
+        using Write = std::function<bool(const QString&)>;
+        QFETCH(Write, write);
+        QFETCH(QByteArray, line);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("settings.ini"));
+        QVERIFY(write(path));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        QCOMPARE(bytes, QByteArray("[capture]\n") + line + '\n');
     }
 
     void stringList_roundTripAndDamagedCount()

@@ -2,11 +2,14 @@
 
 // QSettings as the oracle of how QSettingsManager reads a settings file.
 //
-// ReadWithQSettings() reads a file with QSettings (IniFormat, no codec) and
-// records, per key of allKeys(), the value's type and every conversion the
-// getters are compared with; the same file is read a second time with the
-// UTF-8 codec (through a symbolic link, since QSettings keeps one parsed
-// copy per path), which is how raw UTF-8 bytes of a value read here.
+// ReadWithQSettings() reads a file as QSettings 5.15 reads it (IniFormat, no
+// codec) and records, per key of allKeys(), the value's type and every
+// conversion the getters are compared with; the same file is read a second
+// time with the UTF-8 codec (through a symbolic link, since QSettings keeps
+// one parsed copy per path), which is how raw UTF-8 bytes of a value read
+// here. QSettingsManager reads a file alike on Qt 5 and Qt 6, so on Qt 6 the
+// same two readings are rebuilt from Qt 6's QSettings (qt6Differences, the
+// one list of where Qt 6's QSettings reads otherwise).
 // CompareWithOracle() asks a QSettingsManager on the same file for every key
 // and getter and lists where it departs from that reading, the documented
 // exceptions applied:
@@ -113,6 +116,7 @@ struct Reading
     quint64 doubleBits = 0;
     bool boolValue = false;
     bool boolConverts = false;  ///< not String or Bytes: canConvert(Bool) and convert() succeeded
+    bool valueKnown = true;     ///< false: QSettings 5.15's value is not known (Qt6Difference)
 
     friend bool operator==(const Reading& a, const Reading& b)
     {
@@ -121,7 +125,7 @@ struct Reading
                a.utf8Items == b.utf8Items && a.intOk == b.intOk && a.intValue == b.intValue &&
                a.intWrapped == b.intWrapped && a.doubleOk == b.doubleOk &&
                a.doubleBits == b.doubleBits && a.boolValue == b.boolValue &&
-               a.boolConverts == b.boolConverts;
+               a.boolConverts == b.boolConverts && a.valueKnown == b.valueKnown;
     }
     friend bool operator!=(const Reading& a, const Reading& b) { return !(a == b); }
 };
@@ -130,93 +134,518 @@ inline QDataStream& operator<<(QDataStream& out, const Reading& r)
 {
     return out << r.key << r.type << r.typeName << r.text << r.utf8Text << r.bytes << r.items
                << r.utf8Items << r.intOk << r.intValue << r.intWrapped << r.doubleOk << r.doubleBits
-               << r.boolValue << r.boolConverts;
+               << r.boolValue << r.boolConverts << r.valueKnown;
 }
 
 inline QDataStream& operator>>(QDataStream& in, Reading& r)
 {
     return in >> r.key >> r.type >> r.typeName >> r.text >> r.utf8Text >> r.bytes >> r.items >>
            r.utf8Items >> r.intOk >> r.intValue >> r.intWrapped >> r.doubleOk >> r.doubleBits >>
-           r.boolValue >> r.boolConverts;
+           r.boolValue >> r.boolConverts >> r.valueKnown;
 }
 
-/// Every key QSettings lists in the file at \a path, in allKeys() order.
-/// \a utf8ViewPath is a path this may create a symbolic link at (and
-/// removes again); empty: "<path>.utf8-view".
-inline std::vector<Reading> ReadWithQSettings(const QString& path, QString utf8ViewPath = QString())
+/// Where QSettings of Qt 6 reads a file otherwise than QSettings 5.15.
+/// QSettingsManager reads a file the same way whichever Qt it is built
+/// with (as 5.15 reads it, with the exceptions above), since one file serves
+/// an application built with either; so the readings compared with are
+/// 5.15's on both majors, and on Qt 6 ReadWithQSettings rebuilds them as
+/// each row says. On Qt 5 none applies.
+enum class Qt6Difference
 {
-    if (utf8ViewPath.isEmpty()) {
-        utf8ViewPath = path + QStringLiteral(".utf8-view");
+    RawBytes,        ///< literal bytes of keys and values
+    Utf8Reading,     ///< the reading with raw bytes as UTF-8
+    RawByteArray,    ///< literal bytes inside @ByteArray(...)
+    MarkedFile,      ///< values of a file with a byte-order mark
+    GluedKey,        ///< the first key of a file with a byte-order mark
+    EscapedRawByte,  ///< a backslash before a raw byte above 0x7F in a value
+    EscapedAndRaw,   ///< one key spelled with escapes and in raw UTF-8
+    NumberBlanks,    ///< blanks beyond ASCII and U+2212 around a whole number
+};
+
+struct Qt6DifferenceRow
+{
+    Qt6Difference difference;
+    const char* qt6Reads;
+    const char* comparedWith;
+};
+
+inline constexpr Qt6DifferenceRow qt6Differences[] = {
+    {Qt6Difference::RawBytes,
+     "as UTF-8, bytes that are not UTF-8 as U+FFFD (an unfinished sequence at the end of a "
+     "piece dropped); 5.15 reads them as Latin-1",
+     "5.15's Latin-1 reading: Qt 6 reads a copy of the file whose bytes above 0x7F are each "
+     "spelled as the UTF-8 of that Latin-1 character"},
+    {Qt6Difference::Utf8Reading, "the file itself as UTF-8, in place of 5.15's UTF-8 codec",
+     "5.15's codec reading, each run of raw bytes decoded on its own: Qt 6 reads a copy whose "
+     "bytes above 0x7F are each spelled as a private-use character (U+E080 to U+E0FF)"},
+    {Qt6Difference::RawByteArray,
+     "the Latin-1 bytes of the characters the UTF-8 stands for ('?' above U+00FF)",
+     "the bytes as they are, as 5.15 reads them (from the copy)"},
+    {Qt6Difference::MarkedFile,
+     "as UTF-8, as 5.15's codec does, but bytes that are not UTF-8 decoded across the pieces "
+     "of a value",
+     "Qt 6's reading where the private-use copy's agrees with it; where it holds U+FFFD (or "
+     "'?' in bytes), or the two disagree, 5.15's is not known and the value is not compared"},
+    {Qt6Difference::GluedKey, "without the mark's bytes, where 5.15 keeps them in the key",
+     "with them, found through a copy in which the mark, too, is spelled as Latin-1 UTF-8; "
+     "its value compared only where it is ASCII"},
+    {Qt6Difference::EscapedRawByte,
+     "a backslash takes the first byte of the UTF-8 a raw byte is spelled with in the copy, "
+     "where 5.15 takes the raw byte",
+     "not compared where the copy's value holds U+FFFD (or '?' in bytes)"},
+    {Qt6Difference::EscapedAndRaw,
+     "one key, the later entry; 5.15 reads two (the raw one in Latin-1)",
+     "5.15's two keys, from the copy"},
+    {Qt6Difference::NumberBlanks,
+     "QVariant's int of a text takes only ASCII blanks around it and '-' (QString::toLongLong)",
+     "5.15's: the text trimmed of every QChar::isSpace blank, a leading U+2212 as '-'"},
+};
+
+inline constexpr bool qt6Reading = QT_VERSION >= QT_VERSION_CHECK(6, 0, 0);
+
+namespace detail {
+
+/// Latin-1 characters (raw bytes) as UTF-8, a U+FEFF at the start kept
+/// (QString::fromUtf8 drops one there); a null string if they are not
+/// valid UTF-8.
+inline QString FromUtf8KeepingFeff(const QString& latin1)
+{
+    for (const QChar c : latin1) {
+        if (c.unicode() > 0xff) {
+            return QString();
+        }
     }
-    QFile::remove(utf8ViewPath);
-    const bool haveView = QFile::link(path, utf8ViewPath);
+    const QByteArray bytes = latin1.toLatin1();
+    const QString decoded = QString::fromUtf8("\xef\xbb\xbf" + bytes);
+    if (decoded.contains(QChar(0xfffd)) || decoded.toUtf8() != bytes) {
+        return QString();
+    }
+    return decoded;
+}
+
+/// The key as ours spells it: a QSettings key whose Latin-1 bytes are valid
+/// UTF-8 (and not ASCII) may be the raw UTF-8 spelling of a key.
+inline QString Utf8Spelling(const QString& key)
+{
+    const QString decoded = FromUtf8KeepingFeff(key);
+    return decoded.isNull() ? key : decoded;
+}
+
+/// Utf8Spelling of each part between slashes.
+inline QString Utf8SpellingByPart(const QString& key)
+{
+    QStringList parts = key.split(QLatin1Char('/'));
+    for (QString& part : parts) {
+        part = Utf8Spelling(part);
+    }
+    return parts.join(QLatin1Char('/'));
+}
+
+inline const QByteArray byteOrderMark = QByteArrayLiteral("\xef\xbb\xbf");
+
+/// The bytes with each one above 0x7F spelled as the UTF-8 of its Latin-1
+/// character, from \a from on (Qt6Difference::RawBytes).
+inline QByteArray Latin1AsUtf8(const QByteArray& bytes, int from)
+{
+    QByteArray out = bytes.left(from);
+    out.reserve(bytes.size() * 2);
+    for (int i = from; i < bytes.size(); ++i) {
+        const auto u = static_cast<unsigned char>(bytes[i]);
+        if (u < 0x80) {
+            out += bytes[i];
+        } else {
+            out += static_cast<char>(0xc0 | (u >> 6));
+            out += static_cast<char>(0x80 | (u & 0x3f));
+        }
+    }
+    return out;
+}
+
+/// The bytes with each one above 0x7F spelled as the UTF-8 of U+E000 plus
+/// the byte, from \a from on (Qt6Difference::Utf8Reading).
+inline QByteArray RawAsPrivateUse(const QByteArray& bytes, int from)
+{
+    QByteArray out = bytes.left(from);
+    out.reserve(bytes.size() * 3);
+    for (int i = from; i < bytes.size(); ++i) {
+        const auto u = static_cast<unsigned char>(bytes[i]);
+        if (u < 0x80) {
+            out += bytes[i];
+        } else {
+            out += '\xee';
+            out += static_cast<char>(0x80 | (u >> 6));
+            out += static_cast<char>(0x80 | (u & 0x3f));
+        }
+    }
+    return out;
+}
+
+inline bool IsPrivateUseByte(QChar c)
+{
+    return c.unicode() >= 0xe080 && c.unicode() <= 0xe0ff;
+}
+
+/// A text of the private-use copy with its raw bytes as Latin-1.
+inline QString PrivateUseAsLatin1(QString text)
+{
+    for (QChar& c : text) {
+        if (IsPrivateUseByte(c)) {
+            c = QChar(c.unicode() - 0xe000);
+        }
+    }
+    return text;
+}
+
+inline QVariant PrivateUseAsLatin1(const QVariant& v)
+{
+    if (v.userType() == QMetaType::QStringList) {
+        QStringList items = v.toStringList();
+        for (QString& item : items) {
+            item = PrivateUseAsLatin1(item);
+        }
+        return items;
+    }
+    return v.userType() == QMetaType::QString ? QVariant(PrivateUseAsLatin1(v.toString())) : v;
+}
+
+/// A text of the private-use copy with each run of raw bytes decoded as
+/// UTF-8 on its own, as 5.15's codec decodes them.
+inline QString PrivateUseAsUtf8(const QString& text)
+{
+    QString out;
+    QByteArray run;
+    for (const QChar c : text) {
+        if (IsPrivateUseByte(c)) {
+            run += static_cast<char>(c.unicode() - 0xe000);
+            continue;
+        }
+        if (!run.isEmpty()) {
+            out += QString::fromUtf8(run);
+            run.clear();
+        }
+        out += c;
+    }
+    return run.isEmpty() ? out : out + QString::fromUtf8(run);
+}
+
+inline QVariant PrivateUseAsUtf8(const QVariant& v)
+{
+    if (v.userType() == QMetaType::QStringList) {
+        QStringList items = v.toStringList();
+        for (QString& item : items) {
+            item = PrivateUseAsUtf8(item);
+        }
+        return items;
+    }
+    if (v.userType() == QMetaType::QString) {
+        return PrivateUseAsUtf8(v.toString());
+    }
+    return v;
+}
+
+/// Whether a backslash comes right before a byte above 0x7F.
+inline bool HasEscapedRawByte(const QByteArray& bytes)
+{
+    for (int i = 0; i + 1 < bytes.size(); ++i) {
+        if (bytes[i] == '\\' && static_cast<unsigned char>(bytes[i + 1]) >= 0x80) {
+            return true;
+        }
+    }
+    return false;
+}
+
+/// Whether a reading holds what a byte that did not decode leaves: U+FFFD
+/// in text, '?' in bytes.
+inline bool HoldsReplacement(const QVariant& v)
+{
+    switch (v.userType()) {
+        case QMetaType::QByteArray:
+            return v.toByteArray().contains('?');
+        case QMetaType::QStringList:
+            return v.toStringList().join(QString()).contains(QChar(0xfffd));
+        default:
+            return v.toString().contains(QChar(0xfffd));
+    }
+}
+
+inline bool WriteFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+           file.write(bytes) == bytes.size();
+}
+
+/// The numbers and the truth QVariant 5.15 reads from a text: toInt() is
+/// toLongLong() cut to an int.
+inline void ReadNumbers(const QString& text, Reading& r)
+{
+    // Qt6Difference::NumberBlanks
+    QString trimmed = text.trimmed();
+    if (trimmed.startsWith(QChar(0x2212))) {
+        trimmed[0] = QLatin1Char('-');
+    }
+    bool ok = false;
+    const qlonglong wide = trimmed.toLongLong(&ok);
+    r.intOk = ok;
+    r.intValue = static_cast<qint32>(wide);
+    r.intWrapped = ok && (wide < INT_MIN || wide > INT_MAX);
+    const double d = text.toDouble(&r.doubleOk);
+    std::memcpy(&r.doubleBits, &d, sizeof d);
+    r.boolValue = !(text.isEmpty() || text == QLatin1String("0") ||
+                    text.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0);
+}
+
+/// The value under the key of 5.15's (Latin-1) spelling in \a native, Qt 6's
+/// reading of the file itself, which spells raw bytes as UTF-8: the first
+/// spelling it holds; an invalid QVariant if none.
+inline QVariant NativeValue(const QSettings& native, const QString& key)
+{
+    for (const QString& spelling : {key, Utf8Spelling(key), Utf8SpellingByPart(key)}) {
+        if (native.contains(spelling)) {
+            return native.value(spelling);
+        }
+    }
+    return QVariant();
+}
+
+}  // namespace detail
+
+namespace detail {
+
+/// A reading of one key: \a v the value (raw bytes as Latin-1), \a u the
+/// same with raw bytes as UTF-8.
+inline Reading Describe(const QString& key, const QVariant& v, const QVariant& u)
+{
+    Reading r;
+    r.key = key;
+    switch (v.userType()) {
+        case QMetaType::UnknownType:
+            r.type = Reading::Invalid;
+            break;
+        case QMetaType::QString:
+            r.type = Reading::String;
+            r.text = v.toString();
+            r.utf8Text = u.userType() == QMetaType::QString ? u.toString() : r.text;
+            break;
+        case QMetaType::QByteArray:
+            r.type = Reading::Bytes;
+            r.bytes = v.toByteArray();
+            break;
+        case QMetaType::QStringList:
+            r.type = Reading::List;
+            r.items = v.toStringList();
+            r.utf8Items = u.userType() == QMetaType::QStringList ? u.toStringList() : r.items;
+            break;
+        default:
+            r.type = Reading::Other;
+            r.typeName = QString::fromLatin1(v.typeName());
+            break;
+    }
+    if (r.type == Reading::String) {
+        ReadNumbers(r.text, r);
+    } else {
+        r.intValue = v.toInt(&r.intOk);
+        if (r.type == Reading::Bytes) {
+            // 5.15 cuts a 64-bit number to an int; Qt 6 refuses it.
+            bool ok = false;
+            const qlonglong wide = r.bytes.toLongLong(&ok);
+            r.intWrapped = ok && (wide < INT_MIN || wide > INT_MAX);
+            if (r.intWrapped) {
+                r.intOk = true;
+                r.intValue = static_cast<qint32>(wide);
+            }
+        }
+        const double d = v.toDouble(&r.doubleOk);
+        std::memcpy(&r.doubleBits, &d, sizeof d);
+    }
+    if (r.type != Reading::String && r.type != Reading::Bytes) {
+        QVariant copy = v;
+#if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
+        r.boolConverts = v.canConvert<bool>() && copy.convert(QMetaType::Bool);
+#else
+        r.boolConverts = v.canConvert<bool>() && copy.convert(QMetaType::fromType<bool>());
+#endif
+        r.boolValue = r.boolConverts && copy.toBool();
+    } else if (r.type == Reading::Bytes) {
+        r.boolValue = v.toBool();
+    }
+    return r;
+}
+
+inline bool HasMark(const QVariant& v)
+{
+    const QString mark = QString::fromLatin1(byteOrderMark);
+    return v.userType() == QMetaType::QStringList ? v.toStringList().join(QString()).contains(mark)
+                                                  : v.toString().contains(mark);
+}
+
+inline bool HasNonAscii(const QVariant& v)
+{
+    const QString text = v.userType() == QMetaType::QStringList
+                             ? v.toStringList().join(QString())
+                             : QString::fromLatin1(v.toByteArray());
+    for (const QChar c : v.userType() == QMetaType::QString ? v.toString() : text) {
+        if (c.unicode() >= 0x80) {
+            return true;
+        }
+    }
+    return false;
+}
+
+/// Qt 5's readings: the file itself (Latin-1) and through a link to it
+/// with the UTF-8 codec (QSettings keeps one parsed copy per path).
+inline std::vector<Reading> ReadWithQt5(const QString& path, const QString& viewPath)
+{
+    QFile::remove(viewPath);
+    const bool haveView = QFile::link(path, viewPath);
     std::vector<Reading> readings;
     {
         const QSettings settings(path, QSettings::IniFormat);
         std::optional<QSettings> utf8;
         if (haveView) {
-            utf8.emplace(utf8ViewPath, QSettings::IniFormat);
+            utf8.emplace(viewPath, QSettings::IniFormat);
 #if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
-            utf8->setIniCodec("UTF-8");  // Qt 6 reads INI files as UTF-8 always
+            utf8->setIniCodec("UTF-8");
 #endif
             // Sections are parsed when first asked for, and value() parses
             // only the one its key's first part names: "a\b=" in [General]
             // is found as "a/b" only once allKeys() has parsed them all.
             (void)utf8->allKeys();
         }
-        const QStringList keys = settings.allKeys();
-        readings.reserve(static_cast<std::size_t>(keys.size()));
-        for (const QString& key : keys) {
-            Reading r;
-            r.key = key;
+        for (const QString& key : settings.allKeys()) {
             const QVariant v = settings.value(key);
-            const QVariant u = utf8 ? utf8->value(key) : v;
-            switch (static_cast<int>(v.type())) {
-                case QMetaType::UnknownType:
-                    r.type = Reading::Invalid;
-                    break;
-                case QMetaType::QString:
-                    r.type = Reading::String;
-                    r.text = v.toString();
-                    r.utf8Text = u.type() == QVariant::String ? u.toString() : r.text;
-                    break;
-                case QMetaType::QByteArray:
-                    r.type = Reading::Bytes;
-                    r.bytes = v.toByteArray();
-                    break;
-                case QMetaType::QStringList:
-                    r.type = Reading::List;
-                    r.items = v.toStringList();
-                    r.utf8Items = u.type() == QVariant::StringList ? u.toStringList() : r.items;
-                    break;
-                default:
-                    r.type = Reading::Other;
-                    r.typeName = QString::fromLatin1(v.typeName());
-                    break;
-            }
-            r.intValue = v.toInt(&r.intOk);
-            if (r.intOk && (r.type == Reading::String || r.type == Reading::Bytes)) {
-                bool ok = false;
-                const qlonglong wide =
-                    r.type == Reading::String ? r.text.toLongLong(&ok) : r.bytes.toLongLong(&ok);
-                r.intWrapped = ok && (wide < INT_MIN || wide > INT_MAX);
-            }
-            const double d = v.toDouble(&r.doubleOk);
-            std::memcpy(&r.doubleBits, &d, sizeof d);
-            if (r.type != Reading::String && r.type != Reading::Bytes) {
-                QVariant copy = v;
-                r.boolConverts = v.canConvert(QMetaType::Bool) && copy.convert(QMetaType::Bool);
-                r.boolValue = r.boolConverts && copy.toBool();
-            } else {
-                r.boolValue = v.toBool();
-            }
-            readings.push_back(r);
+            readings.push_back(Describe(key, v, utf8 ? utf8->value(key) : v));
         }
     }
     if (haveView) {
-        QFile::remove(utf8ViewPath);
+        QFile::remove(viewPath);
     }
     return readings;
+}
+
+/// 5.15's readings rebuilt from Qt 6's readings of copies of the file, as
+/// qt6Differences says.
+inline std::vector<Reading> ReadWithQt6(const QString& path, const QString& viewPath)
+{
+    QFile file(path);
+    const QByteArray bytes = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    const bool marked = bytes.startsWith(byteOrderMark);
+    const bool escapedRawByte = HasEscapedRawByte(bytes);
+    const int from = marked ? 3 : 0;
+    const QString latin1Path = viewPath + QStringLiteral("-latin1");
+    const QString privatePath = viewPath + QStringLiteral("-private");
+    const QString unmarkedPath = viewPath + QStringLiteral("-unmarked");
+    // 5.15 glues a mark to the first key where the first line is no header
+    // (Qt6Difference::GluedKey): the Latin-1 copy spells it with escapes
+    // there, so that Qt 6 lists the key as 5.15 does.
+    QByteArray latin1Bytes = Latin1AsUtf8(bytes, from);
+    if (marked) {
+        const QByteArray first = latin1Bytes.mid(3).split('\n').front().split('\r').front();
+        if (!first.trimmed().startsWith('[')) {
+            latin1Bytes.replace(0, 3, "%EF%BB%BF");
+        }
+        WriteFile(unmarkedPath, Latin1AsUtf8(bytes, from));
+    }
+    WriteFile(latin1Path, latin1Bytes);
+    WriteFile(privatePath, RawAsPrivateUse(bytes, from));
+    const QString mark = QString::fromLatin1(byteOrderMark);
+    std::vector<Reading> readings;
+    {
+        const QSettings latin1(latin1Path, QSettings::IniFormat);
+        QSettings privateUse(privatePath, QSettings::IniFormat);
+        QSettings native(path, QSettings::IniFormat);
+        // Sections are parsed when first asked for (see ReadWithQt5).
+        (void)native.allKeys();
+        std::multimap<QString, QString> privateKeys;  // by their Latin-1 spelling
+        for (const QString& key : privateUse.allKeys()) {
+            privateKeys.emplace(PrivateUseAsLatin1(key), key);
+        }
+        // The private-use copy's value of a key: where keys of it are one
+        // key in Latin-1 (an escape and a raw byte), the one whose value
+        // 5.15 reads under it.
+        const auto privateValue = [&](const QString& key, const QVariant& latin1Value) {
+            const auto [first, last] = privateKeys.equal_range(key);
+            QVariant found;
+            for (auto it = first; it != last; ++it) {
+                const QVariant value = privateUse.value(it->second);
+                if (!found.isValid() || PrivateUseAsLatin1(value) == latin1Value) {
+                    found = value;
+                }
+            }
+            return found.isValid() ? PrivateUseAsUtf8(found) : found;
+        };
+        // The keys Qt 6 lists in the copy without the mark glued: the glued
+        // key is not among them.
+        std::set<QString> unglued;
+        if (marked) {
+            const QStringList all = QSettings(unmarkedPath, QSettings::IniFormat).allKeys();
+            unglued.insert(all.begin(), all.end());
+        }
+        for (const QString& key : latin1.allKeys()) {
+            if (marked && key.startsWith(mark) && unglued.count(key) == 0) {
+                // Its text is known where it is ASCII, the same in Latin-1
+                // and in UTF-8.
+                const QVariant v = latin1.value(key);
+                Reading r = Describe(key, v, v);
+                r.valueKnown = !HasNonAscii(v);
+                readings.push_back(r);
+                continue;
+            }
+            QVariant v = latin1.value(key);
+            QVariant u = v;
+            const QVariant p = privateValue(key, v);
+            bool known = true;
+            if (!marked) {
+                u = p.isValid() ? p : v;
+            } else {
+                // 5.15 reads the values of a marked file through its codec,
+                // each run of raw bytes on its own: where Qt 6 reads them
+                // alike, that is Qt 6's reading.
+                u = NativeValue(native, key);
+                if (!u.isValid() && v.isValid()) {
+                    // A key Qt 6 spells otherwise (raw bytes that are not
+                    // UTF-8): the private-use copy's reading, where no
+                    // mark's bytes (which 5.15's codec drops at the start
+                    // of a piece) and no bytes make it uncertain.
+                    u = p;
+                    known = !HasMark(v) && u.userType() != QMetaType::QByteArray;
+                }
+                known = known && v.isValid() == u.isValid() && !HoldsReplacement(u);
+                if (u.userType() == QMetaType::QByteArray) {
+                    const QByteArray raw = v.toByteArray();
+                    known = known && QString::fromUtf8(raw).toUtf8() == raw;
+                } else if (u.userType() == QMetaType::QString ||
+                           u.userType() == QMetaType::QStringList) {
+                    known = known && p == u;
+                }
+                v = u;
+            }
+            if (escapedRawByte && HoldsReplacement(v)) {
+                known = false;
+            }
+            Reading r = Describe(key, v, u);
+            r.valueKnown = known;
+            readings.push_back(r);
+        }
+    }
+    QFile::remove(latin1Path);
+    QFile::remove(privatePath);
+    QFile::remove(unmarkedPath);
+    return readings;
+}
+
+}  // namespace detail
+
+/// Every key QSettings 5.15 lists in the file at \a path, in allKeys()
+/// order, as 5.15 reads it also on Qt 6 (qt6Differences). \a viewPath is
+/// the start of paths this may create symbolic links or copies at (and
+/// removes again); empty: "<path>.view".
+inline std::vector<Reading> ReadWithQSettings(const QString& path, QString viewPath = QString())
+{
+    if (viewPath.isEmpty()) {
+        viewPath = path + QStringLiteral(".view");
+    }
+    return qt6Reading ? detail::ReadWithQt6(path, viewPath) : detail::ReadWithQt5(path, viewPath);
 }
 
 /// One place where QSettingsManager reads otherwise than QSettings.
@@ -294,24 +723,6 @@ inline bool HasLoneSurrogate(const QString& text)
     return false;
 }
 
-/// Latin-1 characters (raw bytes) as UTF-8, a U+FEFF at the start kept
-/// (QString::fromUtf8 drops one there); a null string if they are not
-/// valid UTF-8.
-inline QString FromUtf8KeepingFeff(const QString& latin1)
-{
-    for (const QChar c : latin1) {
-        if (c.unicode() > 0xff) {
-            return QString();
-        }
-    }
-    const QByteArray bytes = latin1.toLatin1();
-    const QString decoded = QString::fromUtf8("\xef\xbb\xbf" + bytes);
-    if (decoded.contains(QChar(0xfffd)) || decoded.toUtf8() != bytes) {
-        return QString();
-    }
-    return decoded;
-}
-
 /// The text with its raw bytes read as UTF-8 where they are valid UTF-8:
 /// the codec's reading, unless it holds more replacement characters than
 /// the Latin-1 one. The codec drops a U+FEFF at the start of each piece of
@@ -332,14 +743,6 @@ inline std::optional<QString> TextAsRead(const QString& latin1, const QString& u
         return whole;
     }
     return utf8;
-}
-
-/// The key as ours spells it: a QSettings key whose Latin-1 bytes are valid
-/// UTF-8 (and not ASCII) may be the raw UTF-8 spelling of a key.
-inline QString Utf8Spelling(const QString& key)
-{
-    const QString decoded = FromUtf8KeepingFeff(key);
-    return decoded.isNull() ? key : decoded;
 }
 
 inline bool StartsWithTag(const QString& text, const char* tag)
@@ -369,16 +772,6 @@ inline double FromBits(quint64 bits)
     double d;
     std::memcpy(&d, &bits, sizeof d);
     return d;
-}
-
-/// Utf8Spelling of each part between slashes.
-inline QString Utf8SpellingByPart(const QString& key)
-{
-    QStringList parts = key.split(QLatin1Char('/'));
-    for (QString& part : parts) {
-        part = Utf8Spelling(part);
-    }
-    return parts.join(QLatin1Char('/'));
 }
 
 /// A key of slashes only, or none.
@@ -569,6 +962,9 @@ inline std::vector<Mismatch> CompareWithOracle(const Tavrel::App::QSettingsManag
             fail(shownKey, QStringLiteral("Contains"), QStringLiteral("true"),
                  QStringLiteral("false"));
         }
+        if (!r.valueKnown) {
+            continue;
+        }
 
         const auto getString = [&](const std::string& k) {
             return Ask<std::string>([&](const std::string& d) { return manager.GetString(k, d); },
@@ -581,9 +977,14 @@ inline std::vector<Mismatch> CompareWithOracle(const Tavrel::App::QSettingsManag
         // GetString
         std::optional<std::string> expectedString;
         bool compareString = true;
+        // The numbers and the truth of the text as ours reads it.
+        Reading numbers = r;
         if (r.type == Reading::String) {
             const std::optional<QString> read = TextAsRead(r.text, r.utf8Text);
             const QString text = read.value_or(QString());
+            if (read && text != r.text) {
+                ReadNumbers(text, numbers);
+            }
             if (!read || HasLoneSurrogate(text)) {
                 compareString = false;
             } else if (StartsWithTag(text, "string-bytes:")) {
@@ -638,9 +1039,10 @@ inline std::vector<Mismatch> CompareWithOracle(const Tavrel::App::QSettingsManag
         // GetInt
         if (!StartsWithTag(text, "int:")) {
             // A number, or none (the default).
-            const QString expected = r.type != Reading::Other && r.intOk && !r.intWrapped
-                                         ? QString::number(r.intValue)
-                                         : defaultText;
+            const QString expected =
+                r.type != Reading::Other && numbers.intOk && !numbers.intWrapped
+                    ? QString::number(numbers.intValue)
+                    : defaultText;
             const int first = manager.GetInt(key, -918273645);
             const QString actual =
                 first == manager.GetInt(key, 192837465) ? QString::number(first) : defaultText;
@@ -658,8 +1060,8 @@ inline std::vector<Mismatch> CompareWithOracle(const Tavrel::App::QSettingsManag
             const std::optional<double> actual =
                 SameDouble(first, second) ? std::optional<double>(first) : std::nullopt;
             const std::optional<double> expected =
-                r.type != Reading::Other && r.doubleOk
-                    ? std::optional<double>(FromBits(r.doubleBits))
+                r.type != Reading::Other && numbers.doubleOk
+                    ? std::optional<double>(FromBits(numbers.doubleBits))
                     : std::nullopt;
             const bool same = actual.has_value() == expected.has_value() &&
                               (!actual || SameDouble(*actual, *expected));
@@ -681,10 +1083,10 @@ inline std::vector<Mismatch> CompareWithOracle(const Tavrel::App::QSettingsManag
                 } else if (lowered == QLatin1String("no") || lowered == QLatin1String("off")) {
                     expected = false;
                 } else {
-                    expected = r.boolValue;
+                    expected = numbers.boolValue;
                 }
-            } else if (r.type == Reading::List && r.boolConverts) {
-                expected = r.boolValue;
+            } else if (r.type == Reading::List && numbers.boolConverts) {
+                expected = numbers.boolValue;
             }
             const std::optional<bool> actual =
                 Ask<bool>([&](bool d) { return manager.GetBool(key, d); }, false, true);
