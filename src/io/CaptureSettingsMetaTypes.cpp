@@ -2,6 +2,8 @@
 // stored names, stream operations and text converters.
 
 #include "io/CaptureSettingsIO.h"
+
+#include "core/NumberText_p.h"
 #include "io/CaptureSettingsNames_p.h"
 #include "model/RecordFields_p.h"
 #include "model/StoredTypeNames_p.h"
@@ -95,7 +97,7 @@ QString SecondsToText(const Time::Seconds& value)
 Time::Seconds TextToSeconds(const QString& text)
 {
     bool ok = false;
-    const uint count = text.toUInt(&ok, 10);
+    const uint count = Tavrel::Internal::Qt5NumberText(text).toUInt(&ok, 10);
     return Time::Seconds(ok ? count : 0);
 }
 

@@ -1,5 +1,7 @@
 #include "model/ValueText_p.h"
 
+#include "core/NumberText_p.h"
+
 #include <QRegularExpression>
 #include <QStringList>
 
@@ -10,7 +12,7 @@ namespace Internal {
 std::optional<int> IntFromText(const QString& text)
 {
     bool ok = false;
-    const int value = text.toInt(&ok, 10);
+    const int value = Tavrel::Internal::Qt5NumberText(text).toInt(&ok, 10);
     return ok ? std::optional<int>(value) : std::nullopt;
 }
 

@@ -5,6 +5,7 @@
 // earlier versions, and QVariant's conversions. The readers are inline: every
 // getter goes through one of them.
 
+#include "core/NumberText_p.h"
 #include "platform/IniDocument_p.h"
 
 #include <QString>
@@ -108,17 +109,11 @@ inline std::optional<int> narrowed(qlonglong number, bool ok)
     return int(number);
 }
 
-// A text's whole number as Qt 5.15's QString::toLongLong reads it: blanks of
-// every kind QChar::isSpace knows around it (U+00A0, U+2000 and the like),
-// and U+2212 for its minus sign. Qt 6's toLongLong takes only ASCII blanks
-// and '-', and a file reads the same whichever Qt the library is built with.
+// A text's whole number as Qt 5.15's QString::toLongLong reads it, on
+// either major: a file reads the same whichever Qt the library is built with.
 inline qlonglong textToLongLong(const QString& text, bool* ok)
 {
-    QString trimmed = text.trimmed();
-    if (trimmed.startsWith(QChar(0x2212))) {
-        trimmed[0] = QLatin1Char('-');
-    }
-    return trimmed.toLongLong(ok);
+    return Tavrel::Internal::Qt5NumberText(text).toLongLong(ok);
 }
 
 inline std::optional<int> readInt(const Ini::Value& value)

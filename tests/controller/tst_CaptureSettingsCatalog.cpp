@@ -272,6 +272,9 @@ private slots:
         QTest::newRow("open number") << "user_capture_device_type"
                                      << "-7"
                                      << "-7";
+        QTest::newRow("number with blanks beyond ASCII and U+2212") << "user_capture_device_type"
+                                                                    << "\u00a0\u22127\u2000"
+                                                                    << "-7";
         QTest::newRow("double") << "frame_rate"
                                 << "29.97"
                                 << "29.97";

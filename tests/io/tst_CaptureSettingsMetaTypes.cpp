@@ -495,6 +495,11 @@ void tst_CaptureSettingsMetaTypes::fromText_data()
     QTest::newRow("hexadecimal") << Text("0x10") << Of(Seconds(0));
     QTest::newRow("fraction") << Text("1.5") << Of(Seconds(0));
     QTest::newRow("empty seconds") << Text("") << Of(Seconds(0));
+    // Blanks around the number as Qt 5 takes them, on either major.
+    QTest::newRow("blanks beyond ASCII") << Text(
+                                                "\xc2\xa0"
+                                                "90\xe2\x80\x80")
+                                         << Of(Seconds(90));
 
     // Modifier sets: names split at every "|", matched exactly.
     using Modifiers = CapturePreset::Modifiers;
