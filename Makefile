@@ -1,12 +1,32 @@
 # Front door: `make test` and `make run` install what is missing, configure,
 # build, then test or run.
-BUILD_DIR ?= build
+#
+# QT picks the Qt major: 5 (the default, Qt 5.15) or 6 (Qt 6.4 or later).
+# Each major has build folders of its own, so that both builds live side by
+# side: build/, build-sanitize/ and build-tsan/ for Qt 5, build-qt6/,
+# build-sanitize-qt6/ and build-tsan-qt6/ for Qt 6 (`make test QT=6`).
+QT ?= 5
+ifeq ($(QT),5)
+QT_DIR_SUFFIX :=
+else ifeq ($(QT),6)
+QT_DIR_SUFFIX := -qt6
+else
+$(error QT is "$(QT)"; it must be 5 or 6)
+endif
+BUILD_DIR ?= build$(QT_DIR_SUFFIX)
 BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_ARGS ?=
-SANITIZE_BUILD_DIR ?= build-sanitize
-TSAN_BUILD_DIR ?= build-tsan
+SANITIZE_BUILD_DIR ?= build-sanitize$(QT_DIR_SUFFIX)
+TSAN_BUILD_DIR ?= build-tsan$(QT_DIR_SUFFIX)
 PREFIX ?= /usr/local
+# The Qt 5 build folder, which the Qt 6 build's tests install or run beside
+# their own (both packages in one prefix) where it is built.
+QT5_BUILD_DIR ?= build
+QT_CMAKE_ARGS := -DLUMORA_QT_MAJOR=$(QT)
+ifeq ($(QT),6)
+QT_CMAKE_ARGS += -DLUMORA_QT5_BUILD_DIR=$(abspath $(QT5_BUILD_DIR))
+endif
 
 # The sanitizer suite: every test again, built with AddressSanitizer (leaks
 # included) and UndefinedBehaviorSanitizer. The first report stops the
@@ -38,7 +58,7 @@ deps:
 	./scripts/install-deps
 
 configure: deps
-	cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) $(CMAKE_ARGS)
+	cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) $(QT_CMAKE_ARGS) $(CMAKE_ARGS)
 
 build: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS)
@@ -47,20 +67,20 @@ test: build
 	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
 
 run: build
-	./scripts/run-main
+	BUILD_DIR=$(BUILD_DIR) ./scripts/run-main
 
 test-sanitize: deps
-	cmake -S . -B $(SANITIZE_BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DLUMORA_SANITIZE=ON $(CMAKE_ARGS)
+	cmake -S . -B $(SANITIZE_BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DLUMORA_SANITIZE=ON -DLUMORA_QT_MAJOR=$(QT) $(CMAKE_ARGS)
 	cmake --build $(SANITIZE_BUILD_DIR) -j $(JOBS)
 	$(SANITIZE_ENV) ctest --test-dir $(SANITIZE_BUILD_DIR) --output-on-failure -j $(JOBS)
 
 test-tsan: deps
-	CC=clang CXX=clang++ cmake -S . -B $(TSAN_BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DCMAKE_CXX_COMPILER=clang++ -DLUMORA_TSAN=ON -DLUMORA_BUILD_TOOLS=OFF $(CMAKE_ARGS)
+	CC=clang CXX=clang++ cmake -S . -B $(TSAN_BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DCMAKE_CXX_COMPILER=clang++ -DLUMORA_TSAN=ON -DLUMORA_BUILD_TOOLS=OFF -DLUMORA_QT_MAJOR=$(QT) $(CMAKE_ARGS)
 	cmake --build $(TSAN_BUILD_DIR) -j $(JOBS) --target lumora_concurrency_tests
 	$(TSAN_ENV) $(TSAN_NO_ASLR) ctest --test-dir $(TSAN_BUILD_DIR) --output-on-failure -j $(JOBS) -L concurrency
 
 bench: deps
-	cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DLUMORA_BUILD_BENCHMARKS=ON $(CMAKE_ARGS)
+	cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DLUMORA_BUILD_BENCHMARKS=ON $(QT_CMAKE_ARGS) $(CMAKE_ARGS)
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 	$(BUILD_DIR)/bench/lumora_bench
 
@@ -75,7 +95,7 @@ install: build
 # $(BUILD_DIR)/packages/. The build is configured for /usr, so that the
 # library goes into the multiarch folder (/usr/lib/<triplet>).
 package: deps
-	cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DCMAKE_INSTALL_PREFIX=/usr $(CMAKE_ARGS)
+	cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DCMAKE_INSTALL_PREFIX=/usr $(QT_CMAKE_ARGS) $(CMAKE_ARGS)
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 	cd $(BUILD_DIR) && cpack -G DEB -B packages
 	@ls -1 $(BUILD_DIR)/packages/*.deb
@@ -85,5 +105,6 @@ package: deps
 docs: configure
 	cmake --build $(BUILD_DIR) --target docs
 
+# The build folders of the major QT picks (make clean QT=6 for Qt 6's).
 clean:
 	rm -rf $(BUILD_DIR) $(SANITIZE_BUILD_DIR) $(TSAN_BUILD_DIR)

@@ -186,7 +186,7 @@ double PerItem(const Median& median, bool perPreset)
 
 void PrintTable(const MedianReporter& reporter)
 {
-    std::printf("\nRatios of medians, ours / floor or peer (same run):\n\n");
+    std::printf("\nRatios of medians, ours / floor or peer (same run, Qt %s):\n\n", qVersion());
     std::printf("| Operation | Ours | Floor or peer | Ratio | Target |\n");
     std::printf("|---|---|---|---|---|\n");
     for (const Row& row : rows) {
@@ -240,6 +240,9 @@ void PrintTable(const MedianReporter& reporter)
         std::printf("| %s | %s | %s: %s | %.2fx | %s |\n", row.operation, Time(oursTime).c_str(),
                     row.floorText, Time(floorTime).c_str(), ratio, target.c_str());
     }
+#ifdef LUMORA_BENCH_NO_KCONFIG
+    std::printf("\nThe KConfig rows are left out: %s.\n", LUMORA_BENCH_NO_KCONFIG);
+#endif
     std::fflush(stdout);
 }
 

@@ -2,7 +2,9 @@
 # Makes the Debian packages of the build with cpack, checks what each holds
 # and depends on, unpacks them into an empty root and uses that root alone:
 # a program built with pkg-config against the -dev package, and the tool of
-# the lumora-settings package over the library of the runtime package.
+# the lumora-settings package over the library of the runtime package. The
+# Qt 6 build's packages carry the suffix -qt6 and depend on Qt 6's (names in
+# common.sh); its tool package takes the place of the Qt 5 one.
 #
 #   debian-packages.sh BUILD_DIR CONSUMER_DIR WORK_DIR VERSION
 set -euo pipefail
@@ -22,9 +24,11 @@ package() {
         fail "cpack made no single $1 package: $(cd "$work/packages" && ls ./*.deb 2>/dev/null | tr '\n' ' ')"
     echo "${files[0]}"
 }
-runtime="$(package liblumora-capture-settings0)"
-dev="$(package liblumora-capture-settings-dev)"
-tool="$(package lumora-settings)"
+runtime="$(package "$runtime_package")"
+dev="$(package "$dev_package")"
+tool="$(package "$tool_package")"
+debs=("$work/packages"/*.deb)
+[ ${#debs[@]} -eq 3 ] || fail "cpack made ${#debs[@]} packages, not 3: $(cd "$work/packages" && ls ./*.deb | tr '\n' ' ')"
 
 deb_version="$(dpkg-deb -f "$runtime" Version)"
 [[ $deb_version == "$version"-* ]] || fail "$runtime has version $deb_version, the build $version"
@@ -39,15 +43,42 @@ depends() {
         fail "$(basename "$deb") depends on '$found', not on '$item'"
     fi
 }
-same_version="liblumora-capture-settings0 (= $deb_version)"
-depends "$runtime" libqt5core5a
-depends "$runtime" libqt5gui5
+# depends_not DEB PATTERN: no dependency of the package matches PATTERN.
+depends_not() {
+    local deb="$1" pattern="$2" found
+    found="$(dpkg-deb -f "$deb" Depends | tr ',|' '\n\n' | sed 's/^ *//' | grep -E -- "$pattern" || true)"
+    [ -z "$found" ] || fail "$(basename "$deb") depends on $found"
+}
+same_version="$runtime_package (= $deb_version)"
+for qt in $qt_packages; do
+    depends "$runtime" "$qt"
+done
 depends "$runtime" libstdc++6
-depends "$dev" liblumora-capture-settings0 "$same_version"
-depends "$dev" qtbase5-dev
+depends "$dev" "$runtime_package" "$same_version"
+depends "$dev" "$qt_dev_package"
 depends "$dev" libboost-dev
-depends "$tool" liblumora-capture-settings0 "$same_version"
-depends "$tool" libqt5core5a
+depends "$tool" "$runtime_package" "$same_version"
+depends "$tool" "${qt_packages%% *}"
+# Nothing of the other Qt major.
+for deb in "$runtime" "$dev" "$tool"; do
+    if [ "$qt_major" = 6 ]; then
+        depends_not "$deb" '^(libqt5|qtbase5|liblumora-capture-settings(0|-dev)( |$))'
+    else
+        depends_not "$deb" '^(libqt6|qt6-|liblumora-capture-settings-qt6)'
+    fi
+done
+# The Qt 6 tool installs the same files as the Qt 5 one and takes its place.
+if [ "$qt_major" = 6 ]; then
+    for field in Conflicts Replaces Provides; do
+        [ "$(dpkg-deb -f "$tool" "$field")" = lumora-settings ] ||
+            fail "$(basename "$tool") has $field '$(dpkg-deb -f "$tool" "$field")', not lumora-settings"
+    done
+else
+    for field in Conflicts Replaces Provides; do
+        [ -z "$(dpkg-deb -f "$tool" "$field")" ] ||
+            fail "$(basename "$tool") has $field '$(dpkg-deb -f "$tool" "$field")'"
+    done
+fi
 
 # holds DEB PATTERN REQUIRED...: every file of the package matches the
 # extended regular expression PATTERN, and each REQUIRED pattern matches one.
@@ -64,32 +95,33 @@ holds() {
 libdir='\./usr/lib/([^/]+/)?'
 # doc NAME: the files Debian asks of every package, in its doc folder.
 doc() { echo "\./usr/share/doc/$1/(copyright|changelog\.Debian\.gz)"; }
-holds "$runtime" "^(${libdir}libLumoraCaptureSettings\.so\.[0-9.]+|$(doc liblumora-capture-settings0))$" \
-    "^${libdir}libLumoraCaptureSettings\.so\.0$" "^${libdir}libLumoraCaptureSettings\.so\.${version//./\\.}$" \
-    "/liblumora-capture-settings0/copyright$" "/liblumora-capture-settings0/changelog\.Debian\.gz$"
+holds "$runtime" "^(${libdir}lib$lib_name\.so\.[0-9.]+|$(doc "$runtime_package"))$" \
+    "^${libdir}lib$lib_name\.so\.0$" "^${libdir}lib$lib_name\.so\.${version//./\\.}$" \
+    "/$runtime_package/copyright$" "/$runtime_package/changelog\.Debian\.gz$"
+includes="\./usr/$include_root/Lumora"
 holds "$dev" \
-    "^(\./usr/include/Lumora/.*\.h|${libdir}(libLumoraCaptureSettings\.so|cmake/LumoraCaptureSettings/[^/]+\.cmake|pkgconfig/lumora-capture-settings\.pc)|$(doc liblumora-capture-settings-dev)|\./usr/share/lintian/overrides/liblumora-capture-settings-dev)$" \
-    "/libLumoraCaptureSettings\.so$" "/pkgconfig/lumora-capture-settings\.pc$" \
-    "/LumoraCaptureSettingsConfig\.cmake$" "^\./usr/include/Lumora/LumoraCaptureSettings\.h$" \
-    "^\./usr/include/Lumora/LumoraExport\.h$" "^\./usr/include/Lumora/stores/CaptureVideoSettings\.h$" \
-    "/liblumora-capture-settings-dev/copyright$"
+    "^($includes/.*\.h|${libdir}(lib$lib_name\.so|cmake/$cmake_package/[^/]+\.cmake|pkgconfig/$pc_name\.pc)|$(doc "$dev_package")|\./usr/share/lintian/overrides/$dev_package)$" \
+    "/lib$lib_name\.so$" "/pkgconfig/$pc_name\.pc$" \
+    "/cmake/$cmake_package/${cmake_package}Config\.cmake$" "^$includes/LumoraCaptureSettings\.h$" \
+    "^$includes/LumoraExport\.h$" "^$includes/stores/CaptureVideoSettings\.h$" \
+    "/$dev_package/copyright$" "^\./usr/share/lintian/overrides/$dev_package$"
 completions='share/(bash-completion/completions/lumora-settings|zsh/vendor-completions/_lumora-settings|fish/vendor_completions\.d/lumora-settings\.fish)'
-holds "$tool" "^(\./usr/(bin/lumora-settings|share/man/man1/lumora-settings\.1\.gz|$completions)|$(doc lumora-settings))$" \
+holds "$tool" "^(\./usr/(bin/lumora-settings|share/man/man1/lumora-settings\.1\.gz|$completions)|$(doc "$tool_package"))$" \
     '^\./usr/bin/lumora-settings$' '^\./usr/share/man/man1/lumora-settings\.1\.gz$' \
-    "/lumora-settings/copyright$" '^\./usr/share/bash-completion/completions/lumora-settings$' \
+    "/$tool_package/copyright$" '^\./usr/share/bash-completion/completions/lumora-settings$' \
     '^\./usr/share/zsh/vendor-completions/_lumora-settings$' \
     '^\./usr/share/fish/vendor_completions\.d/lumora-settings\.fish$'
 
 # Packages built against the library depend on the runtime package.
-dpkg-deb -I "$runtime" shlibs 2>/dev/null | grep -qx "libLumoraCaptureSettings 0 liblumora-capture-settings0 .*" ||
-    fail "$(basename "$runtime") has no shlibs entry for libLumoraCaptureSettings.so.0"
+dpkg-deb -I "$runtime" shlibs 2>/dev/null | grep -qx "lib$lib_name 0 $runtime_package .*" ||
+    fail "$(basename "$runtime") has no shlibs entry for lib$lib_name.so.0: $(dpkg-deb -I "$runtime" shlibs 2>&1)"
 
 root="$work/root"
 for deb in "$runtime" "$dev" "$tool"; do
     dpkg -x "$deb" "$root" || fail "dpkg -x $deb failed"
 done
-pc="$(find "$root" -name lumora-capture-settings.pc)"
-lib="$(find "$root" -name libLumoraCaptureSettings.so.0)"
+pc="$(find "$root" -name "$pc_name.pc")"
+lib="$(find "$root" -name "lib$lib_name.so.0")"
 consume "$(dirname "$pc")" "$(dirname "$lib")" "$consumer" "$work/consumer" "$version"
 
 # The packaged tool, over the packaged library, on a settings file of its own.

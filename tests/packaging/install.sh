@@ -2,7 +2,9 @@
 # Installs the build once into a fresh prefix with `cmake --install`, checks
 # that every installed file belongs to a component (the Debian packages are
 # made of those), that only the library's own files are installed and that
-# the headers are exactly the public ones of src/, under include/Lumora/.
+# the headers are exactly the public ones of src/, under include/Lumora/
+# (include/LumoraQt6/Lumora/ for the Qt 6 build, whose library, CMake
+# package and pkg-config file carry the suffix Qt6/-qt6, see common.sh).
 # Then moves the tree and uses it where it lands: the consumer project built
 # with the compiler and pkg-config alone,
 #
@@ -31,7 +33,7 @@ fi
 
 run "$work/install.log" cmake --install "$build" --prefix "$prefix"
 unexpected="$(cd "$prefix" && find . ! -type d | grep -Ev \
-    '^\./(include/Lumora/.*\.h|lib(/[^/]+)?/(libLumoraCaptureSettings\.so(\.[0-9]+)*|cmake/LumoraCaptureSettings/.*\.cmake|pkgconfig/lumora-capture-settings\.pc)|bin/lumora-settings|share/man/man1/lumora-settings\.1\.gz|share/(bash-completion/completions/lumora-settings|zsh/vendor-completions/_lumora-settings|fish/vendor_completions\.d/lumora-settings\.fish))$' || true)"
+    "^\./($include_root/Lumora/.*\.h|lib(/[^/]+)?/(lib$lib_name\.so(\.[0-9]+)*|cmake/$cmake_package/.*\.cmake|pkgconfig/$pc_name\.pc)|bin/lumora-settings|share/man/man1/lumora-settings\.1\.gz|share/(bash-completion/completions/lumora-settings|zsh/vendor-completions/_lumora-settings|fish/vendor_completions\.d/lumora-settings\.fish))$" || true)"
 [ -z "$unexpected" ] || fail "cmake --install installs files that are none of the library's: $unexpected"
 if [ -e "$prefix/bin/lumora-settings" ]; then
     for completion in bash-completion/completions/lumora-settings zsh/vendor-completions/_lumora-settings \
@@ -44,18 +46,18 @@ if find "$prefix" -name '*_p.h' | grep -q .; then
 fi
 # The headers: each public one of src/ in its layer's folder, and the
 # generated export header, as regular files (no link into the build).
-installed="$(cd "$prefix/include/Lumora" && find . ! -type d | sort)"
+installed="$(cd "$prefix/$include_root/Lumora" && find . ! -type d | sort)"
 public="$( (cd "$src" && find . -name '*.h' ! -name '*_p.h'; echo ./LumoraExport.h) | sort)"
 [ "$installed" = "$public" ] ||
-    fail "include/Lumora/ does not hold exactly the public headers: $(diff <(echo "$public") <(echo "$installed") | grep '^[<>]' | tr '\n' ' ')"
+    fail "$include_root/Lumora/ does not hold exactly the public headers: $(diff <(echo "$public") <(echo "$installed") | grep '^[<>]' | tr '\n' ' ')"
 if find "$prefix/include" -type l | grep -q .; then
     fail "include/ holds links: $(find "$prefix/include" -type l | head -3)"
 fi
 
-pc="$(find "$prefix" -name lumora-capture-settings.pc)"
-[ -n "$pc" ] || fail "no lumora-capture-settings.pc in $prefix"
-lib="$(find "$prefix" -name libLumoraCaptureSettings.so.0)"
-[ -n "$lib" ] || fail "no libLumoraCaptureSettings.so.0 in $prefix"
+pc="$(find "$prefix" -name "$pc_name.pc")"
+[ -n "$pc" ] || fail "no $pc_name.pc in $prefix"
+lib="$(find "$prefix" -name "lib$lib_name.so.0")"
+[ -n "$lib" ] || fail "no lib$lib_name.so.0 in $prefix"
 
 # The .pc file finds its prefix from where it lies, the CMake package from
 # where its files lie, and the tool finds the library through its run path
