@@ -48,6 +48,7 @@ class tst_QSettingsManagerLockAndWatch : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void init();
     void heldLockNamesThisProcessToQLockFile();
     void folderMadeAgainIsStillWatched();
@@ -56,7 +57,14 @@ private slots:
 private:
     std::unique_ptr<QTemporaryDir> dir;
     QString path;
+    // The inotify instances open before any manager of this test exists.
+    int idleInstances = 0;
 };
+
+void tst_QSettingsManagerLockAndWatch::initTestCase()
+{
+    idleInstances = openInotifyInstances();
+}
 
 void tst_QSettingsManagerLockAndWatch::init()
 {
@@ -127,7 +135,10 @@ void tst_QSettingsManagerLockAndWatch::folderMadeAgainIsStillWatched()
 
 void tst_QSettingsManagerLockAndWatch::destroyedWatchesCloseTheirInstances()
 {
-    const int before = openInotifyInstances();
+    // The managers of the tests before are closed aside too: counted from
+    // when theirs are gone, not while one may still be closing.
+    QTRY_COMPARE_WITH_TIMEOUT(openInotifyInstances(), idleInstances, 10000);
+    const int before = idleInstances;
     {
         std::vector<std::unique_ptr<QSettingsManager>> managers;
         for (int i = 0; i < 20; ++i) {
