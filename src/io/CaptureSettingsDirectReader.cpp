@@ -4,9 +4,9 @@
 // fallback reader reads it instead and every input reads as it always has.
 
 #include "io/CaptureSettingsDirectStream_p.h"
-#include "core/WireTypeIds_p.h"
 
 #include "core/StreamVersion.h"
+#include "core/WireTypeIds_p.h"
 #include "io/CaptureSettingsNames_p.h"
 #include "io/StreamFormKeys_p.h"
 #include "io/WrappingRect_p.h"

@@ -10,9 +10,9 @@
 // writer otherwise leaves some of them as calls.
 
 #include "io/CaptureSettingsDirectStream_p.h"
-#include "core/WireTypeIds_p.h"
 
 #include "core/StreamVersion.h"
+#include "core/WireTypeIds_p.h"
 #include "io/CaptureSettingsNames_p.h"
 #include "io/StreamFormKeys_p.h"
 #include "io/WrappingRect_p.h"

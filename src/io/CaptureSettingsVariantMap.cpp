@@ -7,6 +7,7 @@
 #include "io/WrappingRect_p.h"
 #include "model/RecordFields_p.h"
 #include "model/StoredColor_p.h"
+#include "model/VariantList_p.h"
 
 #include <QLatin1String>
 #include <QVariantList>
@@ -112,17 +113,6 @@ void ReadEntry(const QVariantMap& map, QLatin1String key, QColor& value)
     }
 }
 
-/// \a value as a list, as Qt 5 converts it: a text is no list (Qt 6 would
-/// take it for the list of its character codes).
-QVariantList ListOf(const QVariant& value)
-{
-    const int type = value.userType();
-    if (type == QMetaType::QString || type == QMetaType::QByteArray) {
-        return QVariantList();
-    }
-    return value.toList();
-}
-
 /// The list under \a key when it holds at least \a minimumSize elements;
 /// otherwise (absent, too short, or not a list) nothing, which readers treat
 /// like an absent key.
@@ -132,7 +122,7 @@ bool ListEntry(const QVariantMap& map, QLatin1String key, int minimumSize, QVari
     if (it == map.constEnd()) {
         return false;
     }
-    list = ListOf(*it);
+    list = VariantAsList(*it);
     return list.size() >= minimumSize;
 }
 
@@ -161,7 +151,7 @@ void ReadEntry(const QVariantMap& map, QLatin1String key, QVector<std::string>& 
     if (it != map.constEnd()) {
         // An element that does not convert still takes its place, as an
         // empty identifier.
-        for (const QVariant& uid : ListOf(*it)) {
+        for (const QVariant& uid : VariantAsList(*it)) {
             value.append(uid.value<std::string>());
         }
     }

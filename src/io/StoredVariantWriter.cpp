@@ -1,8 +1,8 @@
 // The writer of Qt 5's QVariant encoding (see StoredVariantWriter_p.h).
 
-#include "core/WireTypeIds_p.h"
 #include "io/StoredVariantWriter_p.h"
 
+#include "core/WireTypeIds_p.h"
 #include "io/CaptureSettingsIO.h"
 #include "model/StoredTypeNames_p.h"
 

@@ -1,9 +1,9 @@
 // The fallback reader of the stream form (see StreamFallbackReader_p.h),
 // and the generic reader and writer of the records built on it.
 
-#include "core/WireTypeIds_p.h"
 #include "io/StreamFallbackReader_p.h"
 
+#include "core/WireTypeIds_p.h"
 #include "io/CaptureSettingsDirectStream_p.h"
 #include "io/CaptureSettingsIO.h"
 #include "io/StoredVariantWriter_p.h"

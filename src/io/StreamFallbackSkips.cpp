@@ -2,6 +2,7 @@
 // never writes, but whose extent their encoding gives.
 
 #include "io/StreamFallbackReader_p.h"
+
 #include "core/WireTypeIds_p.h"
 
 #include <QMetaType>

@@ -1,12 +1,12 @@
 // The name-dependent parts of the stream form, from the field tables and the
 // registered type names.
 
-#include "core/WireTypeIds_p.h"
 #include "io/StreamFormKeys_p.h"
-#include "model/StoredTypeNames_p.h"
 
+#include "core/WireTypeIds_p.h"
 #include "io/CaptureSettingsDirectStream_p.h"
 #include "io/CaptureSettingsIO.h"
+#include "model/StoredTypeNames_p.h"
 
 #include <QtEndian>
 

@@ -1,8 +1,8 @@
 #include "presets/CapturePresetListConverter.h"
-#include "core/WireTypeIds_p.h"
 #include "presets/CapturePresetListConverter_p.h"
 
 #include "core/StreamVersion.h"
+#include "core/WireTypeIds_p.h"
 #include "io/CaptureSettingsDirectStream_p.h"
 #include "io/CaptureSettingsIO.h"
 

@@ -10,6 +10,7 @@
 // version without notice.
 //
 
+#include "model/VariantList_p.h"
 #include "platform/QtUtils.h"
 #include "platform/SettingsCapabilities.h"
 #include "stores/SettingAccess_p.h"
@@ -119,12 +120,7 @@ struct SettingTraits<QList<QRect>>
     static QList<QRect> FromVariant(const QVariant& value)
     {
         QList<QRect> list;
-        // A text is no list, as on Qt 5 (Qt 6 would take it for the list of
-        // its character codes).
-        if (value.userType() == QMetaType::QString || value.userType() == QMetaType::QByteArray) {
-            return list;
-        }
-        for (const QVariant& rect : value.toList()) {
+        for (const QVariant& rect : Lumora::Internal::VariantAsList(value)) {
             list.append(rect.toRect());
         }
         return list;
