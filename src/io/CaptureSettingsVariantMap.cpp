@@ -23,6 +23,7 @@ using Internal::ForEachField;
 using Internal::isRecord;
 using Internal::RecordFromMap;
 using Internal::RecordToMap;
+using Internal::VariantAsList;
 using Internal::WrappingEdge;
 using Internal::WrappingSpan;
 
