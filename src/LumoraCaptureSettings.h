@@ -58,6 +58,7 @@
 
 #include "controller/CaptureSettingsCatalog.h"
 #include "controller/CaptureSettingsController.h"
+#include "controller/CaptureSettingsWatcher.h"
 #include "controller/ICaptureSettingsController.h"
 #include "controller/SettingRefusedError.h"
 #include "controller/SettingText.h"
