@@ -56,6 +56,7 @@
 #include "presets/CapturePresetStorage.h"
 #include "presets/SharedPtr.h"
 
+#include "controller/CapturePresetModel.h"
 #include "controller/CaptureSettingsCatalog.h"
 #include "controller/CaptureSettingsController.h"
 #include "controller/ICaptureSettingsController.h"
