@@ -3,6 +3,8 @@
 #include "model/CapturePreset.h"
 #include "presets/CapturePresetManager.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QPointer>
 #include <QVector>
 
@@ -77,6 +79,9 @@ CapturePresetModel::CapturePresetModel(CapturePresetManager& manager, CaptureMod
     connect(&manager, &CapturePresetManager::PresetRemoved, this, [this] { impl->Sync(); });
     connect(&manager, &CapturePresetManager::PresetChanged, this,
             [this](const PresetPtr& preset) { impl->OnChanged(preset); });
+    if (QCoreApplication* app = QCoreApplication::instance()) {
+        app->installEventFilter(this);
+    }
 }
 
 CapturePresetModel::~CapturePresetModel() = default;
@@ -162,6 +167,24 @@ Qt::ItemFlags CapturePresetModel::flags(const QModelIndex& index) const
         result |= Qt::ItemIsEditable;
     }
     return result;
+}
+
+bool CapturePresetModel::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == QCoreApplication::instance() && event->type() == QEvent::LanguageChange) {
+        // The manager's filter, installed earlier, renames after this one
+        // runs: announce once the event has been handled.
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (!impl->rows.isEmpty()) {
+                    emit dataChanged(index(0, 0), index(impl->rows.size() - 1, 0),
+                                     {Qt::DisplayRole, Qt::EditRole, NameRole});
+                }
+            },
+            Qt::QueuedConnection);
+    }
+    return false;
 }
 
 QHash<int, QByteArray> CapturePresetModel::roleNames() const

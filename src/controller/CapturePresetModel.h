@@ -21,7 +21,8 @@ class CapturePresetManager;
 /// refused. Nothing here throws: a refused or failed rename returns false and
 /// emits Refused with the reason.
 ///
-/// The manager must outlive the model. Used on the thread that created it.
+/// The standard presets' names follow the application's language as the
+/// manager's do. The manager must outlive the model. Used on the thread that created it.
 class LUMORA_EXPORT CapturePresetModel : public QAbstractListModel
 {
     Q_OBJECT
@@ -46,6 +47,10 @@ public:
     bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
     QHash<int, QByteArray> roleNames() const override;
+
+    /// Announces the standard presets' new names once the manager has
+    /// renamed them on QEvent::LanguageChange; never consumes the event.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 signals:
     /// An edit of \a name's row was refused or could not be stored.

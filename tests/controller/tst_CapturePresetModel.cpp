@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTranslator>
 #include <QtTest>
 
 #include <memory>
@@ -32,6 +33,20 @@ PresetPtr userPreset(const QString& name, CaptureMode mode)
     preset->modifiers = CapturePreset::SELECT_REGION;
     return preset;
 }
+
+/// Translates the preset manager's context by prefixing "xx:".
+class PrefixTranslator : public QTranslator
+{
+public:
+    QString translate(const char* context, const char* sourceText, const char*, int) const override
+    {
+        if (qstrcmp(context, "CapturePresetManager") != 0) {
+            return QString();
+        }
+        return QStringLiteral("xx:") + QLatin1String(sourceText);
+    }
+    bool isEmpty() const override { return false; }
+};
 
 QStringList namesOf(const QAbstractItemModel& model)
 {
@@ -207,6 +222,25 @@ private slots:
         QStringList expected = namesOf(*open(), CaptureMode::MOVIE);
         QTRY_COMPARE_WITH_TIMEOUT(namesOf(model), expected, 2000);
         QCOMPARE(namesOf(model), namesOf(*running, CaptureMode::MOVIE));
+    }
+
+    void languageChangeAnnouncesTheStandardNames()
+    {
+        auto manager = open();
+        CapturePresetModel model(*manager, CaptureMode::IMAGE);
+        QAbstractItemModelTester tester(&model,
+                                        QAbstractItemModelTester::FailureReportingMode::Fatal);
+        QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+        PrefixTranslator translator;
+
+        QVERIFY(QCoreApplication::installTranslator(&translator));
+        QTRY_COMPARE_WITH_TIMEOUT(changed.size(), 1, 2000);
+        const QStringList names = namesOf(model);
+        QCoreApplication::removeTranslator(&translator);
+
+        QVERIFY(names.first().startsWith(QLatin1String("xx:")));
+        QCOMPARE(changed.first().at(0).toModelIndex().row(), 0);
+        QCOMPARE(changed.first().at(1).toModelIndex().row(), model.rowCount() - 1);
     }
 
     void renameThatCannotBeStoredIsRefused()
