@@ -56,8 +56,10 @@
 #include "presets/CapturePresetStorage.h"
 #include "presets/SharedPtr.h"
 
+#include "controller/CapturePresetModel.h"
 #include "controller/CaptureSettingsCatalog.h"
 #include "controller/CaptureSettingsController.h"
+#include "controller/CaptureSettingsWatcher.h"
 #include "controller/ICaptureSettingsController.h"
 #include "controller/SettingRefusedError.h"
 #include "controller/SettingText.h"

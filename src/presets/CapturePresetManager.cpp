@@ -144,6 +144,46 @@ void CapturePresetManager::RemoveCapturePreset(const std::shared_ptr<CapturePres
     impl->Perform(*group, remove, preset);
 }
 
+bool CapturePresetManager::RenameCapturePreset(const std::shared_ptr<CapturePreset>& preset,
+                                               const QString& name)
+{
+    PresetGroup* group = preset ? impl->Group(preset->settings.mode) : nullptr;
+    if (!group) {
+        return false;
+    }
+    const int index = group->IndexOf(preset);
+    if (index < 0 || group->positions.IsStandard(index) || preset->name == name) {
+        return false;
+    }
+    // The new name is a direct change of the shared preset, which a plain
+    // store merges into what is stored.
+    const QString oldName = preset->name;
+    preset->name = name;
+    try {
+        impl->Perform(*group, Operation(), preset);
+    } catch (...) {
+        preset->name = oldName;
+        throw;
+    }
+    // Another writer may have removed it meanwhile; then that was signalled.
+    if (group->IndexOf(preset) < 0) {
+        return false;
+    }
+    emit PresetChanged(preset);
+    return true;
+}
+
+bool CapturePresetManager::IsStandardCapturePreset(
+    const std::shared_ptr<CapturePreset>& preset) const
+{
+    const PresetGroup* group = preset ? impl->Group(preset->settings.mode) : nullptr;
+    if (!group) {
+        return false;
+    }
+    const int index = group->IndexOf(preset);
+    return index >= 0 && group->positions.IsStandard(index);
+}
+
 bool CapturePresetManager::eventFilter(QObject* watched, QEvent* event)
 {
     Q_UNUSED(watched);

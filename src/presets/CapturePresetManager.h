@@ -90,6 +90,15 @@ public:
     /// removed; a preset that is not in the list changes nothing.
     void RemoveCapturePreset(const std::shared_ptr<CapturePreset>& preset);
 
+    /// Gives the user preset \a preset the name \a name, stores the list and
+    /// emits PresetChanged with it. Returns false, changing nothing, for a
+    /// standard preset, a preset that is not in the list or an unchanged
+    /// name. A store that fails throws and leaves the old name in place.
+    bool RenameCapturePreset(const std::shared_ptr<CapturePreset>& preset, const QString& name);
+    /// Whether \a preset is one of the standard presets of its mode's list
+    /// (last, fullscreen, region, web page) rather than a user preset.
+    bool IsStandardCapturePreset(const std::shared_ptr<CapturePreset>& preset) const;
+
     /// Renames the standard presets on QEvent::LanguageChange; never consumes
     /// the event.
     bool eventFilter(QObject* watched, QEvent* event) override;

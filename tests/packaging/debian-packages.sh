@@ -95,8 +95,11 @@ holds() {
 libdir='\./usr/lib/([^/]+/)?'
 # doc NAME: the files Debian asks of every package, in its doc folder.
 doc() { echo "\./usr/share/doc/$1/(copyright|changelog\.Debian\.gz)"; }
-holds "$runtime" "^(${libdir}lib$lib_name\.so\.[0-9.]+|$(doc "$runtime_package"))$" \
+# The translations' .qm files, in a folder of the build's own name.
+translations="\./usr/share/$pc_name/translations"
+holds "$runtime" "^(${libdir}lib$lib_name\.so\.[0-9.]+|$translations/lumora-capture-settings_[a-z_A-Z]+\.qm|$(doc "$runtime_package"))$" \
     "^${libdir}lib$lib_name\.so\.0$" "^${libdir}lib$lib_name\.so\.${version//./\\.}$" \
+    "^$translations/lumora-capture-settings_de\.qm$" \
     "/$runtime_package/copyright$" "/$runtime_package/changelog\.Debian\.gz$"
 includes="\./usr/$include_root/Lumora"
 holds "$dev" \

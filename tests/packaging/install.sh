@@ -33,8 +33,10 @@ fi
 
 run "$work/install.log" cmake --install "$build" --prefix "$prefix"
 unexpected="$(cd "$prefix" && find . ! -type d | grep -Ev \
-    "^\./($include_root/Lumora/.*\.h|lib(/[^/]+)?/(lib$lib_name\.so(\.[0-9]+)*|cmake/$cmake_package/.*\.cmake|pkgconfig/$pc_name\.pc)|bin/lumora-settings|share/man/man1/lumora-settings\.1\.gz|share/(bash-completion/completions/lumora-settings|zsh/vendor-completions/_lumora-settings|fish/vendor_completions\.d/lumora-settings\.fish))$" || true)"
+    "^\./($include_root/Lumora/.*\.h|lib(/[^/]+)?/(lib$lib_name\.so(\.[0-9]+)*|cmake/$cmake_package/.*\.cmake|pkgconfig/$pc_name\.pc)|bin/lumora-settings|share/man/man1/lumora-settings\.1\.gz|share/$pc_name/translations/lumora-capture-settings_[a-z_A-Z]+\.qm|share/(bash-completion/completions/lumora-settings|zsh/vendor-completions/_lumora-settings|fish/vendor_completions\.d/lumora-settings\.fish))$" || true)"
 [ -z "$unexpected" ] || fail "cmake --install installs files that are none of the library's: $unexpected"
+[ -f "$prefix/share/$pc_name/translations/lumora-capture-settings_de.qm" ] ||
+    fail "cmake --install installs no German translation into share/$pc_name/translations"
 if [ -e "$prefix/bin/lumora-settings" ]; then
     for completion in bash-completion/completions/lumora-settings zsh/vendor-completions/_lumora-settings \
         fish/vendor_completions.d/lumora-settings.fish; do

@@ -332,6 +332,47 @@ private slots:
         QCOMPARE(namesOf(stored(imageKey)), imageNames);
     }
 
+    void renameCapturePreset_data()
+    {
+        QTest::addColumn<int>("position");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("failing");
+        QTest::addColumn<bool>("renamed");
+        QTest::newRow("user preset") << 3 << QStringLiteral("renamed") << false << true;
+        QTest::newRow("user preset, same name") << 3 << QStringLiteral("mine") << false << false;
+        QTest::newRow("standard preset") << 1 << QStringLiteral("renamed") << false << false;
+        QTest::newRow("store fails") << 3 << QStringLiteral("renamed") << true << false;
+    }
+
+    void renameCapturePreset()
+    {
+        QFETCH(int, position);
+        QFETCH(QString, name);
+        QFETCH(bool, failing);
+        QFETCH(bool, renamed);
+        const auto refusing = std::make_shared<FailingSettingsManager>();
+        settings = refusing;
+        QVERIFY(Tavrel::App::SetSettingsManager(refusing));
+        CapturePresetManager manager;
+        manager.AddCapturePreset(userPreset(QStringLiteral("mine"), CaptureMode::MOVIE));
+        const PresetPtr preset = manager.GetAllCapturePresets(CaptureMode::MOVIE).at(position);
+        const QString oldName = preset->name;
+        QCOMPARE(manager.IsStandardCapturePreset(preset), position < 3);
+        QSignalSpy changed(&manager, &CapturePresetManager::PresetChanged);
+        refusing->failing = failing;
+
+        if (failing) {
+            QVERIFY_EXCEPTION_THROWN(manager.RenameCapturePreset(preset, name), std::runtime_error);
+        } else {
+            QCOMPARE(manager.RenameCapturePreset(preset, name), renamed);
+        }
+
+        QCOMPARE(preset->name, renamed ? name : oldName);
+        QCOMPARE(changed.size(), renamed ? 1 : 0);
+        refusing->failing = false;
+        QCOMPARE(namesOf(stored(movieKey)).at(position), renamed ? name : oldName);
+    }
+
     void destruction_survivesARefusingSettingsManager()
     {
         const auto failing = std::make_shared<FailingSettingsManager>();

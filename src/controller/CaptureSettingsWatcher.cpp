@@ -1,0 +1,107 @@
+#include "controller/CaptureSettingsWatcher.h"
+
+#include "controller/CaptureSettingsCatalog.h"
+#include "platform/Application.h"
+#include "platform/QSettingsManager.h"
+#include "platform/SettingsCapabilities.h"
+#include "platform/SettingsManager.h"
+
+#include <QtGlobal>
+
+#include <exception>
+#include <string>
+#include <vector>
+
+namespace Tavrel {
+namespace Lumora {
+
+struct CaptureSettingsWatcher::Impl
+{
+    explicit Impl(const ICaptureSettingsController& controller)
+        : catalog(controller),
+          manager(App::GetSettingsManager()),
+          offers(App::SettingsCapabilities::Of(manager.get()))
+    {
+    }
+
+    // What is stored under a declared key, as SettingChanged carries it.
+    QVariant StoredValue(const std::string& key) const
+    {
+        if (catalog.GetStoredState(key) == CaptureSettingsCatalog::StoredState::ABSENT) {
+            return CaptureSettingsCatalog::Declaration(key).Default();
+        }
+        return catalog.GetStoredValue(key);
+    }
+
+    CaptureSettingsCatalog catalog;
+    // Held so that the manager the listener was added to outlives it.
+    std::shared_ptr<App::ISettingsManager> manager;
+    App::SettingsCapabilities offers;
+    int listenerId = 0;
+};
+
+CaptureSettingsWatcher::CaptureSettingsWatcher(const ICaptureSettingsController& controller,
+                                               QObject* parent)
+    : QObject(parent), impl(std::make_unique<Impl>(controller))
+{
+    if (!impl->offers.watching) {
+        return;
+    }
+    impl->listenerId =
+        impl->offers.watching->AddChangeListener([this](const std::vector<std::string>& keys) {
+            for (const std::string& key : keys) {
+                if (!CaptureSettingsCatalog::IsDeclared(key)) {
+                    continue;
+                }
+                // The listener runs inside the writer's save or from the
+                // event loop: neither may see a slot's exception.
+                try {
+                    emit SettingChanged(QString::fromStdString(key), impl->StoredValue(key));
+                } catch (const std::exception& error) {
+                    qWarning("Announcing the stored setting \"%s\" failed: %s", key.c_str(),
+                             error.what());
+                } catch (...) {
+                    qWarning("Announcing the stored setting \"%s\" failed", key.c_str());
+                }
+            }
+        });
+}
+
+CaptureSettingsWatcher::~CaptureSettingsWatcher()
+{
+    if (impl->offers.watching) {
+        impl->offers.watching->RemoveChangeListener(impl->listenerId);
+    }
+}
+
+bool CaptureSettingsWatcher::Set(const QString& key, const QVariant& value, QString* reason)
+{
+    QString failure;
+    try {
+        impl->catalog.Set(key.toStdString(), value);
+        return true;
+    } catch (const App::SettingsWriteError& error) {
+        failure = QString::fromUtf8(error.what());
+        QStringList keys{key};
+        const QString named = QString::fromStdString(error.Key());
+        if (!named.isEmpty() && named != key) {
+            keys.append(named);
+        }
+        try {
+            emit SaveFailed(failure, keys);
+        } catch (...) {
+            qWarning("Announcing the failed save of \"%s\" failed", qUtf8Printable(key));
+        }
+    } catch (const std::exception& error) {
+        failure = QString::fromUtf8(error.what());
+    } catch (...) {
+        failure = QStringLiteral("Setting \"%1\" failed for an unknown reason").arg(key);
+    }
+    if (reason) {
+        *reason = failure;
+    }
+    return false;
+}
+
+}  // namespace Lumora
+}  // namespace Tavrel
