@@ -59,6 +59,7 @@
 #include "controller/CapturePresetModel.h"
 #include "controller/CaptureSettingsCatalog.h"
 #include "controller/CaptureSettingsController.h"
+#include "controller/CaptureSettingsModel.h"
 #include "controller/CaptureSettingsWatcher.h"
 #include "controller/ICaptureSettingsController.h"
 #include "controller/SettingRefusedError.h"

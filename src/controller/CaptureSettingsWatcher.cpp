@@ -33,6 +33,40 @@ struct CaptureSettingsWatcher::Impl
         return catalog.GetStoredValue(key);
     }
 
+    /// Runs \a change of \a key and turns whatever it throws into false
+    /// and \a reason; a failed save is announced by SaveFailed as well.
+    template <class Change>
+    bool Attempt(CaptureSettingsWatcher& watcher, const QString& key, QString* reason,
+                 const Change& change, const char* what)
+    {
+        QString failure;
+        try {
+            change();
+            return true;
+        } catch (const App::SettingsWriteError& error) {
+            failure = QString::fromUtf8(error.what());
+            QStringList keys{key};
+            const QString named = QString::fromStdString(error.Key());
+            if (!named.isEmpty() && named != key) {
+                keys.append(named);
+            }
+            try {
+                emit watcher.SaveFailed(failure, keys);
+            } catch (...) {
+                qWarning("Announcing the failed save of \"%s\" failed", qUtf8Printable(key));
+            }
+        } catch (const std::exception& error) {
+            failure = QString::fromUtf8(error.what());
+        } catch (...) {
+            failure = QStringLiteral("%1 \"%2\" failed for an unknown reason")
+                          .arg(QLatin1String(what), key);
+        }
+        if (reason) {
+            *reason = failure;
+        }
+        return false;
+    }
+
     CaptureSettingsCatalog catalog;
     // Held so that the manager the listener was added to outlives it.
     std::shared_ptr<App::ISettingsManager> manager;
@@ -76,31 +110,15 @@ CaptureSettingsWatcher::~CaptureSettingsWatcher()
 
 bool CaptureSettingsWatcher::Set(const QString& key, const QVariant& value, QString* reason)
 {
-    QString failure;
-    try {
-        impl->catalog.Set(key.toStdString(), value);
-        return true;
-    } catch (const App::SettingsWriteError& error) {
-        failure = QString::fromUtf8(error.what());
-        QStringList keys{key};
-        const QString named = QString::fromStdString(error.Key());
-        if (!named.isEmpty() && named != key) {
-            keys.append(named);
-        }
-        try {
-            emit SaveFailed(failure, keys);
-        } catch (...) {
-            qWarning("Announcing the failed save of \"%s\" failed", qUtf8Printable(key));
-        }
-    } catch (const std::exception& error) {
-        failure = QString::fromUtf8(error.what());
-    } catch (...) {
-        failure = QStringLiteral("Setting \"%1\" failed for an unknown reason").arg(key);
-    }
-    if (reason) {
-        *reason = failure;
-    }
-    return false;
+    return impl->Attempt(
+        *this, key, reason, [this, &key, &value] { impl->catalog.Set(key.toStdString(), value); },
+        "Setting");
+}
+
+bool CaptureSettingsWatcher::Reset(const QString& key, QString* reason)
+{
+    return impl->Attempt(
+        *this, key, reason, [this, &key] { impl->catalog.Reset(key.toStdString()); }, "Resetting");
 }
 
 }  // namespace Lumora

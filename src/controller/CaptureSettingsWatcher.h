@@ -26,7 +26,7 @@ class ICaptureSettingsController;
 /// does; over a manager that does not, nothing is announced). Used on the
 /// thread of that manager.
 ///
-/// Never lets an exception out of its signals' sources or of Set: a slot
+/// Never lets an exception out of its signals' sources or of Set and Reset: a slot
 /// that throws is logged and the other announcements go on; a failed save
 /// is reported by SaveFailed and Set's result.
 class LUMORA_EXPORT CaptureSettingsWatcher : public QObject
@@ -45,6 +45,13 @@ public:
     /// (when given) names the key and why: a value the setting refuses, or a
     /// save that failed, which SaveFailed reports as well. Never throws.
     bool Set(const QString& key, const QVariant& value, QString* reason = nullptr);
+
+    /// Gives \a key its default through the catalog's Reset (keys carried
+    /// over into it too). Returns whether that succeeded, also when nothing
+    /// had to be written; otherwise \a reason (when given) names the key and
+    /// why: an undeclared key, or a save that failed, which SaveFailed
+    /// reports as well. Never throws.
+    bool Reset(const QString& key, QString* reason = nullptr);
 
 signals:
     /// \a key's value is stored now: the value in the form of its

@@ -190,6 +190,45 @@ private slots:
         QCOMPARE(FileBytes(path), stored);
     }
 
+    void resetMethod_resetsOrReportsWithoutThrowing_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<bool>("locked");
+        QTest::addColumn<bool>("reset");
+        QTest::newRow("changed value") << "frame_rate" << false << true;
+        QTest::newRow("undeclared") << "no_such_key" << false << false;
+        QTest::newRow("file locked elsewhere") << "frame_rate" << true << false;
+    }
+    void resetMethod_resetsOrReportsWithoutThrowing()
+    {
+        QFETCH(QString, key);
+        QFETCH(bool, locked);
+        QFETCH(bool, reset);
+        CaptureSettingsWatcher watcher(*controller);
+        QVERIFY(watcher.Set(QStringLiteral("frame_rate"), 24.0));
+        manager->SetLockTimeout(std::chrono::milliseconds(100));
+        QSignalSpy changed(&watcher, &CaptureSettingsWatcher::SettingChanged);
+        QSignalSpy failed(&watcher, &CaptureSettingsWatcher::SaveFailed);
+        const QByteArray stored = FileBytes(path);
+        QLockFile otherWriter(path + QStringLiteral(".lock"));
+        if (locked) {
+            QVERIFY(otherWriter.tryLock(0));
+        }
+
+        QString reason;
+        QCOMPARE(watcher.Reset(key, &reason), reset);
+
+        otherWriter.unlock();
+        if (reset) {
+            QCOMPARE(announced(changed, key), QVariantList{QVariant(30.0)});
+            return;
+        }
+        QVERIFY2(reason.contains(key), qPrintable(reason));
+        QCOMPARE(failed.count(), locked ? 1 : 0);
+        QCOMPARE(changed.count(), 0);
+        QCOMPARE(FileBytes(path), stored);
+    }
+
     void throwingSlot_staysInside()
     {
         CaptureSettingsWatcher watcher(*controller);
