@@ -28,6 +28,7 @@
 #include <QSignalSpy>
 #include <QSize>
 #include <QTemporaryDir>
+#include <QTranslator>
 #include <QtTest>
 
 #include <chrono>
@@ -154,6 +155,21 @@ private slots:
                                  "accepted", "enumerators", "minimum", "maximum", "storedState"}) {
             QVERIFY2(names.contains(name), name);
         }
+    }
+
+    void headers_followTheLanguage()
+    {
+        QTranslator german;
+        QVERIFY(german.load(QStringLiteral("lumora-capture-settings_de"),
+                            QStringLiteral(TRANSLATIONS_DIR)));
+        QVERIFY(QCoreApplication::installTranslator(&german));
+        QStringList titles;
+        for (int column = 0; column < model->columnCount(); ++column) {
+            titles.append(model->headerData(column, Qt::Horizontal).toString());
+        }
+        QCoreApplication::removeTranslator(&german);
+
+        QCOMPARE(titles, (QStringList{"Schlüssel", "Wert", "Standardwert", "Bedeutung"}));
     }
 
     void roles_data()
