@@ -194,7 +194,16 @@ struct CaptureSettingsModel::Impl
             return;
         }
         entry.stored = std::move(view);
-        emit q.dataChanged(q.index(row, 0), q.index(row, ColumnCount - 1));
+        // Called from setData and ResetToDefault as well as from the
+        // watcher: a view's slot that throws must not leave either.
+        try {
+            emit q.dataChanged(q.index(row, 0), q.index(row, ColumnCount - 1));
+        } catch (const std::exception& error) {
+            qWarning("Announcing the changed setting \"%s\" failed: %s", qUtf8Printable(key),
+                     error.what());
+        } catch (...) {
+            qWarning("Announcing the changed setting \"%s\" failed", qUtf8Printable(key));
+        }
     }
 
     void Refuse(const QString& key, const QString& reason)

@@ -25,6 +25,7 @@
 #include <QColor>
 #include <QLockFile>
 #include <QRect>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QSize>
 #include <QTemporaryDir>
@@ -34,6 +35,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <vector>
 
 using namespace Tavrel::Lumora;
@@ -539,6 +541,27 @@ private slots:
         QCOMPARE(index.data(Model::DiffersFromDefaultRole).toBool(), false);
         QVERIFY(QStringList({"absent", "default"})
                     .contains(index.data(Model::StoredStateRole).toString()));
+    }
+
+    void throwingSlots_stayInside()
+    {
+        connect(model.get(), &QAbstractItemModel::dataChanged, this,
+                [] { throw std::runtime_error("a view failed"); });
+        connect(model.get(), &Model::Refused, this,
+                [] { throw std::runtime_error("a message box failed"); });
+
+        const QRegularExpression changed("^Announcing the changed setting .* failed: a view");
+        const QRegularExpression refused("^Announcing the refused edit of .* failed: a message");
+        for (const QRegularExpression& warning : {changed, refused, changed, refused}) {
+            QTest::ignoreMessage(QtWarningMsg, warning);
+        }
+
+        QVERIFY(model->setData(valueIndex("show_cursor"), false));
+        QVERIFY(!model->setData(valueIndex("show_cursor"), QSize()));
+        QVERIFY(model->ResetToDefault("show_cursor"));
+        QVERIFY(!model->ResetToDefault("no_such_key"));
+
+        QCOMPARE(valueIndex("show_cursor").data(Qt::EditRole), QVariant(true));
     }
 };
 
