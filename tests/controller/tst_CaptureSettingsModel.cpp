@@ -334,6 +334,11 @@ private slots:
                                 << QVariant("cam-2");
         QTest::newRow("string-list as text") << "audio_device_uids" << QVariant("[\"x\"]")
                                              << int(Qt::EditRole) << QVariant(QStringList{"x"});
+        QTest::newRow("string-list from a QML array")
+            << "audio_device_uids" << QVariant(QVariantList{"x", "y"}) << int(Model::ValueRole)
+            << QVariant(QStringList{"x", "y"});
+        QTest::newRow("text through the value text role")
+            << "frame_rate" << QVariant("12") << int(Model::ValueTextRole) << QVariant(12.0);
         QTest::newRow("colour as text") << "highlight_cursor_color" << QVariant("#010203")
                                         << int(Qt::EditRole) << QVariant(QColor(1, 2, 3));
         QTest::newRow("size through the value role")
@@ -399,6 +404,9 @@ private slots:
             << "video_codec_id" << int(Model::ValueColumn) << QVariant(99) << false;
         QTest::newRow("another type")
             << "frame_rate" << int(Model::ValueColumn) << QVariant(QSize(1, 1)) << false;
+        QTest::newRow("a list with a number for a string-list")
+            << "audio_device_uids" << int(Model::ValueColumn) << QVariant(QVariantList{"x", 1})
+            << false;
         QTest::newRow("a fraction for an int")
             << "highlight_cursor_size" << int(Model::ValueColumn) << QVariant(1.5) << false;
         QTest::newRow("text that is no number")
