@@ -19,6 +19,7 @@
 #include "stores/CaptureWebCameraSettings.h"
 
 #include "CaptureSettingsSamples.h"
+#include "ControllerOverFile.h"
 #include "ToolProcess.h"
 
 #include <QAbstractItemModelTester>
@@ -51,10 +52,7 @@ class tst_CaptureSettingsModel : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<QTemporaryDir> dir;
-    QString path;
-    std::shared_ptr<QSettingsManager> manager;
-    std::unique_ptr<CaptureSettingsController> controller;
+    std::unique_ptr<ControllerOverFile> settings;
     std::unique_ptr<CaptureSettingsCatalog> catalog;
     std::unique_ptr<Model> model;
     std::unique_ptr<QAbstractItemModelTester> tester;
@@ -93,21 +91,10 @@ private:
 private slots:
     void init()
     {
-        dir = std::make_unique<QTemporaryDir>();
-        QVERIFY(dir->isValid());
-        CaptureUtilities utilities;
-        utilities.isAccessibilityEventsAccessGranted = [] { return true; };
-        SetCaptureUtilities(utilities);
-        path = dir->filePath(QStringLiteral("lumora.ini"));
-        manager = std::make_shared<QSettingsManager>(path);
-        QVERIFY(Tavrel::App::SetSettingsManager(manager));
-        controller = std::make_unique<CaptureSettingsController>(
-            std::make_shared<CaptureAudioSettings>(), std::make_shared<CaptureCursorSettings>(),
-            std::make_shared<CaptureGeneralSettings>(), std::make_shared<CaptureKeyboardSettings>(),
-            std::make_shared<CaptureVideoSettings>(), std::make_shared<CaptureWebCameraSettings>(),
-            std::make_shared<CapturePresetManager>());
-        catalog = std::make_unique<CaptureSettingsCatalog>(*controller);
-        model = std::make_unique<Model>(*controller);
+        settings = std::make_unique<ControllerOverFile>();
+        QVERIFY(settings->IsReady());
+        catalog = std::make_unique<CaptureSettingsCatalog>(*settings->controller);
+        model = std::make_unique<Model>(*settings->controller);
         tester = std::make_unique<QAbstractItemModelTester>(
             model.get(), QAbstractItemModelTester::FailureReportingMode::Fatal);
     }
@@ -117,11 +104,7 @@ private slots:
         tester.reset();
         model.reset();
         catalog.reset();
-        controller.reset();
-        Tavrel::App::SetSettingsManager(nullptr);
-        manager.reset();
-        SetCaptureUtilities({});
-        dir.reset();
+        settings.reset();
     }
 
     void rows_everyDeclaredSettingInOrder()
@@ -260,7 +243,7 @@ private slots:
         QSignalSpy changed(model.get(), &QAbstractItemModel::dataChanged);
 
         if (write) {
-            write(*manager);
+            write(*settings->manager);
         } else {
             catalog->Set(key.toStdString(), value);
         }
@@ -305,7 +288,7 @@ private slots:
         }
 
         // A model made now reads the same as the one that followed the write.
-        const Model fresh(*controller);
+        const Model fresh(*settings->controller);
         for (int column = 0; column < Model::ColumnCount; ++column) {
             QCOMPARE(cell(fresh, row, column), cell(*model, row, column));
         }
@@ -381,12 +364,12 @@ private slots:
         if (before.isValid()) {
             catalog->Set(key.toStdString(), before);
         }
-        const QByteArray bytes = FileBytes(path);
+        const QByteArray bytes = FileBytes(settings->path);
         QSignalSpy changed(model.get(), &QAbstractItemModel::dataChanged);
 
         QVERIFY(model->setData(valueIndex(key), edit));
 
-        QCOMPARE(FileBytes(path), bytes);
+        QCOMPARE(FileBytes(settings->path), bytes);
         QCOMPARE(changed.count(), 0);
     }
 
@@ -423,13 +406,13 @@ private slots:
         QFETCH(QVariant, edit);
         QFETCH(bool, locked);
         catalog->Set("volume_sound_click", 50);
-        manager->SetLockTimeout(std::chrono::milliseconds(100));
+        settings->manager->SetLockTimeout(std::chrono::milliseconds(100));
         const int row = model->RowOf(key);
         const QVariantList before = cell(*model, row, Model::ValueColumn);
-        const QByteArray bytes = FileBytes(path);
+        const QByteArray bytes = FileBytes(settings->path);
         QSignalSpy changed(model.get(), &QAbstractItemModel::dataChanged);
         QSignalSpy refused(model.get(), &Model::Refused);
-        QLockFile otherWriter(path + QStringLiteral(".lock"));
+        QLockFile otherWriter(settings->path + QStringLiteral(".lock"));
         if (locked) {
             QVERIFY(otherWriter.tryLock(0));
         }
@@ -441,7 +424,7 @@ private slots:
         const QString reason = refused.at(0).at(1).toString();
         QVERIFY2(reason.contains(key), qPrintable(reason));
         otherWriter.unlock();
-        QCOMPARE(FileBytes(path), bytes);
+        QCOMPARE(FileBytes(settings->path), bytes);
         QCOMPARE(changed.count(), 0);
         QCOMPARE(cell(*model, row, Model::ValueColumn), before);
     }
@@ -467,12 +450,13 @@ private slots:
         QSignalSpy changed(model.get(), &QAbstractItemModel::dataChanged);
 
         if (writer == "store") {
-            controller->GetVideoSettings()->SetFrameRate(value.toDouble());
+            settings->controller->GetVideoSettings()->SetFrameRate(value.toDouble());
         } else if (writer == "SyncFrom") {
-            controller->SyncFrom(SampleCaptureSettings());
+            settings->controller->SyncFrom(SampleCaptureSettings());
         } else {
-            const QStringList arguments{"--file", path, "set", key, value.toString()};
-            const ToolResult result = RunTool(arguments, ToolEnvironment(dir->filePath("config")));
+            const QStringList arguments{"--file", settings->path, "set", key, value.toString()};
+            const ToolResult result =
+                RunTool(arguments, ToolEnvironment(settings->dir.filePath("config")));
             QVERIFY2(result.status == 0, Describe(arguments, result).constData());
         }
 
@@ -481,7 +465,7 @@ private slots:
         QVERIFY(!changedRows(changed).contains(-1));
         // Every row announced holds what a model made now reads, and only
         // once for one change.
-        const Model fresh(*controller);
+        const Model fresh(*settings->controller);
         QList<int> rows = changedRows(changed);
         for (const int announced : rows) {
             QCOMPARE(rows.count(announced), 1);
@@ -516,14 +500,14 @@ private slots:
         QFETCH(bool, locked);
         QFETCH(bool, reset);
         if (write) {
-            write(*manager);
+            write(*settings->manager);
         }
-        manager->SetLockTimeout(std::chrono::milliseconds(100));
+        settings->manager->SetLockTimeout(std::chrono::milliseconds(100));
         const int row = model->RowOf(key);
         const QVariantList before = row < 0 ? QVariantList() : cell(*model, row, 1);
-        const QByteArray bytes = FileBytes(path);
+        const QByteArray bytes = FileBytes(settings->path);
         QSignalSpy refused(model.get(), &Model::Refused);
-        QLockFile otherWriter(path + QStringLiteral(".lock"));
+        QLockFile otherWriter(settings->path + QStringLiteral(".lock"));
         if (locked) {
             QVERIFY(otherWriter.tryLock(0));
         }
@@ -536,7 +520,7 @@ private slots:
             QCOMPARE(refused.at(0).at(0).toString(), key);
             QVERIFY2(refused.at(0).at(1).toString().contains(key),
                      qPrintable(refused.at(0).at(1).toString()));
-            QCOMPARE(FileBytes(path), bytes);
+            QCOMPARE(FileBytes(settings->path), bytes);
             if (row >= 0) {
                 QCOMPARE(cell(*model, row, 1), before);
             }

@@ -17,6 +17,7 @@
 #include "stores/CaptureWebCameraSettings.h"
 
 #include "CaptureSettingsSamples.h"
+#include "ControllerOverFile.h"
 #include "ToolProcess.h"
 
 #include <QColor>
@@ -36,10 +37,7 @@ class tst_CaptureSettingsWatcher : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<QTemporaryDir> dir;
-    QString path;
-    std::shared_ptr<QSettingsManager> manager;
-    std::unique_ptr<CaptureSettingsController> controller;
+    std::unique_ptr<ControllerOverFile> settings;
 
     // The values announced for \a key, in order.
     static QVariantList announced(const QSignalSpy& spy, const QString& key)
@@ -56,29 +54,11 @@ private:
 private slots:
     void init()
     {
-        dir = std::make_unique<QTemporaryDir>();
-        QVERIFY(dir->isValid());
-        CaptureUtilities utilities;
-        utilities.isAccessibilityEventsAccessGranted = [] { return true; };
-        SetCaptureUtilities(utilities);
-        path = dir->filePath(QStringLiteral("lumora.ini"));
-        manager = std::make_shared<QSettingsManager>(path);
-        QVERIFY(Tavrel::App::SetSettingsManager(manager));
-        controller = std::make_unique<CaptureSettingsController>(
-            std::make_shared<CaptureAudioSettings>(), std::make_shared<CaptureCursorSettings>(),
-            std::make_shared<CaptureGeneralSettings>(), std::make_shared<CaptureKeyboardSettings>(),
-            std::make_shared<CaptureVideoSettings>(), std::make_shared<CaptureWebCameraSettings>(),
-            std::make_shared<CapturePresetManager>());
+        settings = std::make_unique<ControllerOverFile>();
+        QVERIFY(settings->IsReady());
     }
 
-    void cleanup()
-    {
-        controller.reset();
-        Tavrel::App::SetSettingsManager(nullptr);
-        manager.reset();
-        SetCaptureUtilities({});
-        dir.reset();
-    }
+    void cleanup() { settings.reset(); }
 
     void storeSetter_announcesStoredValue_data()
     {
@@ -95,9 +75,9 @@ private slots:
     {
         QFETCH(QString, key);
         QFETCH(QVariant, value);
-        CaptureSettingsWatcher watcher(*controller);
+        CaptureSettingsWatcher watcher(*settings->controller);
         QSignalSpy changed(&watcher, &CaptureSettingsWatcher::SettingChanged);
-        CaptureSettingsCatalog catalog(*controller);
+        CaptureSettingsCatalog catalog(*settings->controller);
 
         catalog.Set(key.toStdString(), value);
 
@@ -107,11 +87,11 @@ private slots:
 
     void syncFrom_announcesEveryStoredChange()
     {
-        CaptureSettingsWatcher watcher(*controller);
+        CaptureSettingsWatcher watcher(*settings->controller);
         QSignalSpy changed(&watcher, &CaptureSettingsWatcher::SettingChanged);
-        CaptureSettingsCatalog catalog(*controller);
+        CaptureSettingsCatalog catalog(*settings->controller);
 
-        controller->SyncFrom(SampleCaptureSettings());
+        settings->controller->SyncFrom(SampleCaptureSettings());
 
         QVERIFY(!changed.isEmpty());
         for (const QList<QVariant>& arguments : changed) {
@@ -123,8 +103,8 @@ private slots:
 
     void reset_announcesDefault()
     {
-        CaptureSettingsWatcher watcher(*controller);
-        CaptureSettingsCatalog catalog(*controller);
+        CaptureSettingsWatcher watcher(*settings->controller);
+        CaptureSettingsCatalog catalog(*settings->controller);
         catalog.Set("frame_rate", 24.0);
         QSignalSpy changed(&watcher, &CaptureSettingsWatcher::SettingChanged);
 
@@ -135,12 +115,13 @@ private slots:
 
     void toolInAnotherProcess_announcedOnReload()
     {
-        CaptureSettingsWatcher watcher(*controller);
+        CaptureSettingsWatcher watcher(*settings->controller);
         QSignalSpy changed(&watcher, &CaptureSettingsWatcher::SettingChanged);
-        const QStringList arguments{QStringLiteral("--file"), path, QStringLiteral("set"),
+        const QStringList arguments{QStringLiteral("--file"), settings->path, QStringLiteral("set"),
                                     QStringLiteral("frame_rate"), QStringLiteral("25")};
 
-        const ToolResult result = RunTool(arguments, ToolEnvironment(dir->filePath("config")));
+        const ToolResult result =
+            RunTool(arguments, ToolEnvironment(settings->dir.filePath("config")));
 
         QVERIFY2(result.status == 0, Describe(arguments, result).constData());
         QTRY_COMPARE_WITH_TIMEOUT(announced(changed, QStringLiteral("frame_rate")),
@@ -165,12 +146,12 @@ private slots:
         QFETCH(QVariant, value);
         QFETCH(bool, locked);
         QFETCH(bool, saveFailed);
-        manager->SetLockTimeout(std::chrono::milliseconds(100));
-        CaptureSettingsWatcher watcher(*controller);
+        settings->manager->SetLockTimeout(std::chrono::milliseconds(100));
+        CaptureSettingsWatcher watcher(*settings->controller);
         QSignalSpy changed(&watcher, &CaptureSettingsWatcher::SettingChanged);
         QSignalSpy failed(&watcher, &CaptureSettingsWatcher::SaveFailed);
-        const QByteArray stored = FileBytes(path);
-        QLockFile otherWriter(path + QStringLiteral(".lock"));
+        const QByteArray stored = FileBytes(settings->path);
+        QLockFile otherWriter(settings->path + QStringLiteral(".lock"));
         if (locked) {
             QVERIFY(otherWriter.tryLock(0));
         }
@@ -187,7 +168,7 @@ private slots:
         otherWriter.unlock();
         QTest::qWait(100);
         QCOMPARE(changed.count(), 0);
-        QCOMPARE(FileBytes(path), stored);
+        QCOMPARE(FileBytes(settings->path), stored);
     }
 
     void resetMethod_resetsOrReportsWithoutThrowing_data()
@@ -204,13 +185,13 @@ private slots:
         QFETCH(QString, key);
         QFETCH(bool, locked);
         QFETCH(bool, reset);
-        CaptureSettingsWatcher watcher(*controller);
+        CaptureSettingsWatcher watcher(*settings->controller);
         QVERIFY(watcher.Set(QStringLiteral("frame_rate"), 24.0));
-        manager->SetLockTimeout(std::chrono::milliseconds(100));
+        settings->manager->SetLockTimeout(std::chrono::milliseconds(100));
         QSignalSpy changed(&watcher, &CaptureSettingsWatcher::SettingChanged);
         QSignalSpy failed(&watcher, &CaptureSettingsWatcher::SaveFailed);
-        const QByteArray stored = FileBytes(path);
-        QLockFile otherWriter(path + QStringLiteral(".lock"));
+        const QByteArray stored = FileBytes(settings->path);
+        QLockFile otherWriter(settings->path + QStringLiteral(".lock"));
         if (locked) {
             QVERIFY(otherWriter.tryLock(0));
         }
@@ -226,12 +207,12 @@ private slots:
         QVERIFY2(reason.contains(key), qPrintable(reason));
         QCOMPARE(failed.count(), locked ? 1 : 0);
         QCOMPARE(changed.count(), 0);
-        QCOMPARE(FileBytes(path), stored);
+        QCOMPARE(FileBytes(settings->path), stored);
     }
 
     void throwingSlot_staysInside()
     {
-        CaptureSettingsWatcher watcher(*controller);
+        CaptureSettingsWatcher watcher(*settings->controller);
         QSignalSpy changed(&watcher, &CaptureSettingsWatcher::SettingChanged);
         connect(&watcher, &CaptureSettingsWatcher::SettingChanged, this,
                 [] { throw std::runtime_error("a slot failed"); });
