@@ -74,14 +74,25 @@ int main(int argc, char* argv[])
         QStringLiteral("FILE")));
     parser.process(app);
 
+    const bool shooting = parser.isSet(QStringLiteral("screenshot"));
     const QString screenshot = parser.value(QStringLiteral("screenshot"));
-    QTemporaryDir folder;
-    if (!screenshot.isEmpty() && !folder.isValid()) {
-        return fail(
-            QStringLiteral("no temporary folder for %1: %2").arg(screenshot, folder.errorString()));
+    if (shooting && screenshot.isEmpty()) {
+        return fail(QStringLiteral("--screenshot needs a file"));
+    }
+    if (parser.isSet(QStringLiteral("file")) && parser.value(QStringLiteral("file")).isEmpty()) {
+        return fail(QStringLiteral("--file needs a path"));
+    }
+    // A screenshot shows a new settings file, never the user's own.
+    std::unique_ptr<QTemporaryDir> folder;
+    if (shooting) {
+        folder = std::make_unique<QTemporaryDir>();
+        if (!folder->isValid()) {
+            return fail(QStringLiteral("no temporary folder for %1: %2")
+                            .arg(screenshot, folder->errorString()));
+        }
     }
     const QString path =
-        screenshot.isEmpty() ? chosenFile(parser) : folder.filePath(QStringLiteral("Lumora.ini"));
+        shooting ? folder->filePath(QStringLiteral("Lumora.ini")) : chosenFile(parser);
     try {
         Tavrel::App::SetSettingsManager(std::make_shared<Tavrel::App::QSettingsManager>(path));
         const CaptureSettingsController controller(
@@ -90,7 +101,7 @@ int main(int argc, char* argv[])
             std::make_shared<CaptureVideoSettings>(), std::make_shared<CaptureWebCameraSettings>(),
             std::make_shared<CapturePresetManager>());
         SettingsWindow window(controller);
-        if (!screenshot.isEmpty()) {
+        if (shooting) {
             const QString problem = SettingsWindow::SaveScreenshot(window, screenshot);
             return problem.isEmpty() ? 0 : fail(problem);
         }
