@@ -195,6 +195,9 @@ private slots:
         const QModelIndex index = valueIndex(key);
         QTRY_COMPARE(index.data().toString(), QStringLiteral("40"));
         window->SettingsView()->setCurrentIndex(index);
+        // Offered in the row's context menu as well as on the toolbar.
+        QCOMPARE(window->SettingsView()->contextMenuPolicy(), Qt::ActionsContextMenu);
+        QVERIFY(window->SettingsView()->actions().contains(window->ResetAction()));
 
         window->ResetAction()->trigger();
 
