@@ -5,6 +5,7 @@
 #include "controller/SettingText.h"
 
 #include <QHash>
+#include <QStringList>
 #include <QVariantList>
 #include <QVariantMap>
 #include <QtGlobal>
@@ -71,13 +72,24 @@ bool IsNumber(const QVariant& value)
 /// \a value in the form of the declaration's Type where it is another
 /// form of the same thing: the text form (a text field's edit), or a number
 /// of another C++ type that holds the value exactly (QML's numbers are
-/// doubles). Anything else is left as it is for the catalog to judge.
-/// Throws std::invalid_argument for a text that does not read as the setting.
+/// doubles), or a list of texts for a string list (a QML array). Anything else is left as it is for
+/// the catalog to judge. Throws std::invalid_argument for a text that does not read as the setting.
 QVariant AsSettingForm(const SettingDeclaration& declaration, const QVariant& value)
 {
     const Type type = declaration.GetType();
     if (value.userType() == QMetaType::QString && type != Type::STRING) {
         return SettingValueFromText(declaration, value.toString());
+    }
+    if (type == Type::STRING_LIST && value.userType() == QMetaType::QVariantList) {
+        // A QML array of texts.
+        QStringList texts;
+        for (const QVariant& element : value.toList()) {
+            if (element.userType() != QMetaType::QString) {
+                return value;
+            }
+            texts.append(element.toString());
+        }
+        return texts;
     }
     if (!IsNumber(value)) {
         return value;
@@ -194,7 +206,16 @@ struct CaptureSettingsModel::Impl
             return;
         }
         entry.stored = std::move(view);
-        emit q.dataChanged(q.index(row, 0), q.index(row, ColumnCount - 1));
+        // Called from setData and ResetToDefault as well as from the
+        // watcher: a view's slot that throws must not leave either.
+        try {
+            emit q.dataChanged(q.index(row, 0), q.index(row, ColumnCount - 1));
+        } catch (const std::exception& error) {
+            qWarning("Announcing the changed setting \"%s\" failed: %s", qUtf8Printable(key),
+                     error.what());
+        } catch (...) {
+            qWarning("Announcing the changed setting \"%s\" failed", qUtf8Printable(key));
+        }
     }
 
     void Refuse(const QString& key, const QString& reason)
@@ -319,8 +340,8 @@ bool CaptureSettingsModel::setData(const QModelIndex& index, const QVariant& val
     }
     const Row& row = impl->rows[static_cast<std::size_t>(index.row())];
     const QString key = row.key;
-    if (index.column() != ValueColumn ||
-        (role != Qt::EditRole && role != Qt::DisplayRole && role != ValueRole)) {
+    if (index.column() != ValueColumn || (role != Qt::EditRole && role != Qt::DisplayRole &&
+                                          role != ValueRole && role != ValueTextRole)) {
         impl->Refuse(key, QStringLiteral("setting \"%1\": only its value can be edited").arg(key));
         return false;
     }

@@ -28,8 +28,13 @@ class ICaptureSettingsController;
 /// Editing the Value column stores the value through the catalog's checks
 /// and the store's setter. A value the setting refuses, or a save that
 /// fails, returns false and emits Refused; the settings are left as they
-/// were. A row's dataChanged follows every change of its stored value,
-/// whoever made it (a store, the controller, the tool, another instance).
+/// were. An edit (EditRole, DisplayRole, ValueRole or ValueTextRole) gives
+/// the typed value, its text form, a number of another C++ type that holds
+/// the value exactly, or for a string list a list of texts (QML's forms).
+/// An edit to the value stored already succeeds and writes nothing. A row's
+/// dataChanged (all its columns) follows every change of its stored value,
+/// whoever made it (a store, the controller, the tool, another instance),
+/// and only a change.
 ///
 /// Nothing here throws. Built over the settings manager bound to the
 /// running application object, as the stores are; the controller must

@@ -25,14 +25,17 @@
 #include <QColor>
 #include <QLockFile>
 #include <QRect>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QSize>
 #include <QTemporaryDir>
+#include <QTranslator>
 #include <QtTest>
 
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <vector>
 
 using namespace Tavrel::Lumora;
@@ -154,6 +157,21 @@ private slots:
                                  "accepted", "enumerators", "minimum", "maximum", "storedState"}) {
             QVERIFY2(names.contains(name), name);
         }
+    }
+
+    void headers_followTheLanguage()
+    {
+        QTranslator german;
+        QVERIFY(german.load(QStringLiteral("lumora-capture-settings_de"),
+                            QStringLiteral(TRANSLATIONS_DIR)));
+        QVERIFY(QCoreApplication::installTranslator(&german));
+        QStringList titles;
+        for (int column = 0; column < model->columnCount(); ++column) {
+            titles.append(model->headerData(column, Qt::Horizontal).toString());
+        }
+        QCoreApplication::removeTranslator(&german);
+
+        QCOMPARE(titles, (QStringList{"Schlüssel", "Wert", "Standardwert", "Bedeutung"}));
     }
 
     void roles_data()
@@ -316,6 +334,11 @@ private slots:
                                 << QVariant("cam-2");
         QTest::newRow("string-list as text") << "audio_device_uids" << QVariant("[\"x\"]")
                                              << int(Qt::EditRole) << QVariant(QStringList{"x"});
+        QTest::newRow("string-list from a QML array")
+            << "audio_device_uids" << QVariant(QVariantList{"x", "y"}) << int(Model::ValueRole)
+            << QVariant(QStringList{"x", "y"});
+        QTest::newRow("text through the value text role")
+            << "frame_rate" << QVariant("12") << int(Model::ValueTextRole) << QVariant(12.0);
         QTest::newRow("colour as text") << "highlight_cursor_color" << QVariant("#010203")
                                         << int(Qt::EditRole) << QVariant(QColor(1, 2, 3));
         QTest::newRow("size through the value role")
@@ -381,6 +404,9 @@ private slots:
             << "video_codec_id" << int(Model::ValueColumn) << QVariant(99) << false;
         QTest::newRow("another type")
             << "frame_rate" << int(Model::ValueColumn) << QVariant(QSize(1, 1)) << false;
+        QTest::newRow("a list with a number for a string-list")
+            << "audio_device_uids" << int(Model::ValueColumn) << QVariant(QVariantList{"x", 1})
+            << false;
         QTest::newRow("a fraction for an int")
             << "highlight_cursor_size" << int(Model::ValueColumn) << QVariant(1.5) << false;
         QTest::newRow("text that is no number")
@@ -523,6 +549,27 @@ private slots:
         QCOMPARE(index.data(Model::DiffersFromDefaultRole).toBool(), false);
         QVERIFY(QStringList({"absent", "default"})
                     .contains(index.data(Model::StoredStateRole).toString()));
+    }
+
+    void throwingSlots_stayInside()
+    {
+        connect(model.get(), &QAbstractItemModel::dataChanged, this,
+                [] { throw std::runtime_error("a view failed"); });
+        connect(model.get(), &Model::Refused, this,
+                [] { throw std::runtime_error("a message box failed"); });
+
+        const QRegularExpression changed("^Announcing the changed setting .* failed: a view");
+        const QRegularExpression refused("^Announcing the refused edit of .* failed: a message");
+        for (const QRegularExpression& warning : {changed, refused, changed, refused}) {
+            QTest::ignoreMessage(QtWarningMsg, warning);
+        }
+
+        QVERIFY(model->setData(valueIndex("show_cursor"), false));
+        QVERIFY(!model->setData(valueIndex("show_cursor"), QSize()));
+        QVERIFY(model->ResetToDefault("show_cursor"));
+        QVERIFY(!model->ResetToDefault("no_such_key"));
+
+        QCOMPARE(valueIndex("show_cursor").data(Qt::EditRole), QVariant(true));
     }
 };
 
