@@ -100,8 +100,9 @@ package: deps
 	cd $(BUILD_DIR) && cpack -G DEB -B packages
 	@ls -1 $(BUILD_DIR)/packages/*.deb
 
-# The API reference in $(BUILD_DIR)/docs/html/ (index.html); fails on any
-# Doxygen warning.
+# The API reference in $(BUILD_DIR)/docs/html/ (index.html), with the usage
+# guide and the settings window's screenshot (settings-window.png, drawn
+# offscreen); fails on any Doxygen warning.
 docs: configure
 	cmake --build $(BUILD_DIR) --target docs
 
