@@ -7,6 +7,8 @@
 #include "platform/QSettingsManager.h"
 #include "presets/CapturePresetManager.h"
 
+#include "PrefixTranslator.h"
+
 #include <QAbstractItemModelTester>
 #include <QFile>
 #include <QSignalSpy>
@@ -33,20 +35,6 @@ PresetPtr userPreset(const QString& name, CaptureMode mode)
     preset->modifiers = CapturePreset::SELECT_REGION;
     return preset;
 }
-
-/// Translates the preset manager's context by prefixing "xx:".
-class PrefixTranslator : public QTranslator
-{
-public:
-    QString translate(const char* context, const char* sourceText, const char*, int) const override
-    {
-        if (qstrcmp(context, "CapturePresetManager") != 0) {
-            return QString();
-        }
-        return QStringLiteral("xx:") + QLatin1String(sourceText);
-    }
-    bool isEmpty() const override { return false; }
-};
 
 QStringList namesOf(const QAbstractItemModel& model)
 {

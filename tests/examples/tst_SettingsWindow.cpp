@@ -2,6 +2,7 @@
 // its editors storing what they are given, the tool's changes from another
 // process appearing in it, and the screenshot option of its program.
 
+#include "ControllerOverFile.h"
 #include "ToolProcess.h"
 
 #include "ColorButton.h"
@@ -12,13 +13,6 @@
 #include <Lumora/controller/CaptureSettingsModel.h>
 #include <Lumora/platform/Application.h>
 #include <Lumora/platform/QSettingsManager.h>
-#include <Lumora/presets/CapturePresetManager.h>
-#include <Lumora/stores/CaptureAudioSettings.h>
-#include <Lumora/stores/CaptureCursorSettings.h>
-#include <Lumora/stores/CaptureGeneralSettings.h>
-#include <Lumora/stores/CaptureKeyboardSettings.h>
-#include <Lumora/stores/CaptureVideoSettings.h>
-#include <Lumora/stores/CaptureWebCameraSettings.h>
 
 #include <QAction>
 #include <QCheckBox>
@@ -61,6 +55,17 @@ private:
         return fixture->RunOk({QStringLiteral("get"), key}).out.trimmed();
     }
 
+    // Runs the window's program, offscreen, to save a screenshot into \a file;
+    // false when it did not end within a minute.
+    bool screenshot(QProcess& program, const QString& file) const
+    {
+        QProcessEnvironment environment = fixture->Environment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        program.setProcessEnvironment(environment);
+        program.start(QStringLiteral(SETTINGS_WINDOW_PATH), {QStringLiteral("--screenshot"), file});
+        return program.waitForFinished(60000);
+    }
+
 private slots:
     void init()
     {
@@ -68,11 +73,7 @@ private slots:
         QVERIFY(fixture->IsValid());
         QVERIFY(Tavrel::App::SetSettingsManager(
             std::make_shared<Tavrel::App::QSettingsManager>(fixture->File())));
-        controller = std::make_unique<CaptureSettingsController>(
-            std::make_shared<CaptureAudioSettings>(), std::make_shared<CaptureCursorSettings>(),
-            std::make_shared<CaptureGeneralSettings>(), std::make_shared<CaptureKeyboardSettings>(),
-            std::make_shared<CaptureVideoSettings>(), std::make_shared<CaptureWebCameraSettings>(),
-            std::make_shared<CapturePresetManager>());
+        controller = NewCaptureSettingsController();
         window = std::make_unique<SettingsWindow>(*controller);
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
@@ -230,12 +231,8 @@ private slots:
     void screenshotOption_writesPngOfWindow()
     {
         const QString shot = fixture->Path(QStringLiteral("window.png"));
-        QProcessEnvironment environment = fixture->Environment();
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         QProcess program;
-        program.setProcessEnvironment(environment);
-        program.start(QStringLiteral(SETTINGS_WINDOW_PATH), {QStringLiteral("--screenshot"), shot});
-        QVERIFY(program.waitForFinished(60000));
+        QVERIFY(screenshot(program, shot));
         QVERIFY2(program.exitStatus() == QProcess::NormalExit && program.exitCode() == 0,
                  program.readAllStandardError().constData());
 
@@ -255,12 +252,8 @@ private slots:
     void screenshotOption_unwritableFile_failsNamingIt()
     {
         const QString shot = fixture->Path(QStringLiteral("no-such-folder/window.png"));
-        QProcessEnvironment environment = fixture->Environment();
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         QProcess program;
-        program.setProcessEnvironment(environment);
-        program.start(QStringLiteral(SETTINGS_WINDOW_PATH), {QStringLiteral("--screenshot"), shot});
-        QVERIFY(program.waitForFinished(60000));
+        QVERIFY(screenshot(program, shot));
 
         const QString error = QString::fromLocal8Bit(program.readAllStandardError());
         QCOMPARE(program.exitStatus(), QProcess::NormalExit);

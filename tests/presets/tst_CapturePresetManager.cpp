@@ -4,6 +4,7 @@
 #include "presets/CapturePresetListConverter.h"
 #include "presets/CapturePresetStorage.h"
 
+#include "PrefixTranslator.h"
 #include "RecordingSettingsManager.h"
 
 #include <QDateTime>
@@ -33,20 +34,6 @@ const std::string scrollDigestKey = "image_capture_presets_scroll_position_diges
 const QStringList movieNames{"Repeat last recording", "Fullscreen recording", "Record region"};
 const QStringList imageNames{"Repeat last capture", "Fullscreen screenshot", "Region screenshot",
                              "Web-page screenshot"};
-
-/// Translates the manager's context by prefixing "xx:", without a .qm file.
-class PrefixTranslator : public QTranslator
-{
-public:
-    QString translate(const char* context, const char* sourceText, const char*, int) const override
-    {
-        if (qstrcmp(context, "CapturePresetManager") != 0) {
-            return QString();
-        }
-        return QStringLiteral("xx:") + QLatin1String(sourceText);
-    }
-    bool isEmpty() const override { return false; }
-};
 
 /// Counts the language changes that reach the application object after the
 /// filters installed later than this one.

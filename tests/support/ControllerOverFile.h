@@ -22,6 +22,18 @@
 
 #include <memory>
 
+/// A controller over new stores and a new preset manager, all over the
+/// settings manager bound to the application now.
+inline std::unique_ptr<Tavrel::Lumora::CaptureSettingsController> NewCaptureSettingsController()
+{
+    using namespace Tavrel::Lumora;
+    return std::make_unique<CaptureSettingsController>(
+        std::make_shared<CaptureAudioSettings>(), std::make_shared<CaptureCursorSettings>(),
+        std::make_shared<CaptureGeneralSettings>(), std::make_shared<CaptureKeyboardSettings>(),
+        std::make_shared<CaptureVideoSettings>(), std::make_shared<CaptureWebCameraSettings>(),
+        std::make_shared<CapturePresetManager>());
+}
+
 struct ControllerOverFile
 {
     ControllerOverFile()
@@ -33,11 +45,7 @@ struct ControllerOverFile
         path = dir.filePath(QStringLiteral("lumora.ini"));
         manager = std::make_shared<Tavrel::App::QSettingsManager>(path);
         bound = Tavrel::App::SetSettingsManager(manager);
-        controller = std::make_unique<CaptureSettingsController>(
-            std::make_shared<CaptureAudioSettings>(), std::make_shared<CaptureCursorSettings>(),
-            std::make_shared<CaptureGeneralSettings>(), std::make_shared<CaptureKeyboardSettings>(),
-            std::make_shared<CaptureVideoSettings>(), std::make_shared<CaptureWebCameraSettings>(),
-            std::make_shared<CapturePresetManager>());
+        controller = NewCaptureSettingsController();
     }
 
     ~ControllerOverFile()
