@@ -265,6 +265,8 @@ QVariant CaptureSettingsModel::Impl::Data(const Row& row, int column, int role) 
                 default:
                     return Data(row, column, Qt::DisplayRole);
             }
+        case Qt::ToolTipRole:
+            return QStringLiteral("%1 (%2)").arg(declaration.Meaning(), declaration.AcceptedText());
         case KeyRole:
             return row.key;
         case StoreRole:

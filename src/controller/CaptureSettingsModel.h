@@ -18,7 +18,8 @@ class ICaptureSettingsController;
 /// carried over into newer ones are left out), the columns below.
 ///
 /// Every column answers every role of Role, so a QML delegate can read them
-/// by the names of roleNames(). The Value column's EditRole is the typed
+/// by the names of roleNames(), and Qt::ToolTipRole with the meaning and
+/// what the setting accepts. The Value column's EditRole is the typed
 /// value (the form of the declaration's Type, SettingDeclaration.h); its
 /// DisplayRole is the text the command-line tool prints. Values are what the
 /// settings hold: the default where nothing is stored, and an invalid

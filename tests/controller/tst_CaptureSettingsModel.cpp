@@ -265,6 +265,7 @@ private slots:
             QCOMPARE(index.data(Model::DiffersFromDefaultRole).toBool(),
                      !value.isValid() || !declaration.SameValue(value, declaration.Default()));
             QCOMPARE(index.data(Model::AcceptedRole).toString(), declaration.AcceptedText());
+            QVERIFY(index.data(Qt::ToolTipRole).toString().contains(declaration.AcceptedText()));
             QCOMPARE(index.data(Model::StoredStateRole).toString(), state);
             QCOMPARE(index.data(Model::EnumeratorsRole).toList().size(),
                      int(declaration.Enumerators().size()));
