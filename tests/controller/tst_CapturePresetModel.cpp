@@ -8,6 +8,7 @@
 #include "presets/CapturePresetManager.h"
 
 #include "PrefixTranslator.h"
+#include "PresetManagerOverFile.h"
 
 #include <QAbstractItemModelTester>
 #include <QFile>
@@ -61,15 +62,7 @@ class tst_CapturePresetModel : public QObject
     Q_OBJECT
 
 private:
-    // A preset manager over its own settings manager of the file, as one
-    // process has it.
-    std::unique_ptr<CapturePresetManager> open()
-    {
-        SetSettingsManager(std::make_shared<QSettingsManager>(path));
-        auto manager = std::make_unique<CapturePresetManager>();
-        SetSettingsManager(nullptr);
-        return manager;
-    }
+    std::unique_ptr<CapturePresetManager> open() const { return OpenPresetManager(path); }
 
     QByteArray fileBytes() const
     {

@@ -8,6 +8,8 @@
 #include "presets/CapturePresetManager.h"
 #include "presets/CapturePresetStorage.h"
 
+#include "PresetManagerOverFile.h"
+
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -67,15 +69,7 @@ class tst_PresetSharing : public QObject
     Q_OBJECT
 
 private:
-    // A preset manager over its own settings manager of the file: what one
-    // process has. Nothing is shared in memory between two of them.
-    std::unique_ptr<CapturePresetManager> open()
-    {
-        SetSettingsManager(std::make_shared<QSettingsManager>(path));
-        auto manager = std::make_unique<CapturePresetManager>();
-        SetSettingsManager(nullptr);
-        return manager;
-    }
+    std::unique_ptr<CapturePresetManager> open() const { return OpenPresetManager(path); }
 
     QStringList storedUserNames() { return userNames(*open()); }
 
