@@ -42,6 +42,11 @@ int intBound(const QModelIndex& index, int role, int open)
                                                                       : std::floor(value));
 }
 
+bool exclusiveMinimum(const QModelIndex& index)
+{
+    return index.data(CaptureSettingsModel::MinimumIsExclusiveRole).toBool();
+}
+
 // The value an editor starts from: what is stored, or the default where
 // what is stored does not read as the setting.
 QVariant startValue(const QModelIndex& index)
@@ -66,16 +71,22 @@ QWidget* SettingEditorDelegate::createEditor(QWidget* parent, const QStyleOption
         }
         case Type::INT: {
             auto* spin = new QSpinBox(parent);
-            spin->setRange(
-                intBound(index, CaptureSettingsModel::MinimumRole, std::numeric_limits<int>::min()),
-                intBound(index, CaptureSettingsModel::MaximumRole,
-                         std::numeric_limits<int>::max()));
+            int minimum =
+                intBound(index, CaptureSettingsModel::MinimumRole, std::numeric_limits<int>::min());
+            if (exclusiveMinimum(index) && minimum < std::numeric_limits<int>::max() &&
+                minimum == index.data(CaptureSettingsModel::MinimumRole).toDouble()) {
+                ++minimum;
+            }
+            spin->setRange(minimum, intBound(index, CaptureSettingsModel::MaximumRole,
+                                             std::numeric_limits<int>::max()));
             return spin;
         }
         case Type::DOUBLE: {
             auto* spin = new QDoubleSpinBox(parent);
             spin->setDecimals(3);
-            spin->setRange(bound(index, CaptureSettingsModel::MinimumRole, -1e9),
+            // Above an exclusive minimum by the smallest step shown.
+            const double step = exclusiveMinimum(index) ? 0.001 : 0.0;
+            spin->setRange(bound(index, CaptureSettingsModel::MinimumRole, -1e9) + step,
                            bound(index, CaptureSettingsModel::MaximumRole, 1e9));
             return spin;
         }

@@ -57,14 +57,38 @@ QString chosenFile(const QCommandLineParser& parser)
         .filePath(QStringLiteral("Lumora/Lumora.ini"));
 }
 
+// The options the parser did not know that QApplication does not take
+// either (Qt documents those of QGuiApplication and QApplication).
+QStringList unknownToBoth(const QCommandLineParser& parser)
+{
+    static const QStringList applicationOptions{
+        QStringLiteral("platform"),      QStringLiteral("platformpluginpath"),
+        QStringLiteral("platformtheme"), QStringLiteral("plugin"),
+        QStringLiteral("qmljsdebugger"), QStringLiteral("qwindowgeometry"),
+        QStringLiteral("qwindowicon"),   QStringLiteral("qwindowtitle"),
+        QStringLiteral("reverse"),       QStringLiteral("session"),
+        QStringLiteral("display"),       QStringLiteral("geometry"),
+        QStringLiteral("style"),         QStringLiteral("stylesheet"),
+        QStringLiteral("widgetcount"),
+    };
+    QStringList unknown;
+    for (const QString& name : parser.unknownOptionNames()) {
+        if (!applicationOptions.contains(name)) {
+            unknown.append(name);
+        }
+    }
+    return unknown;
+}
+
 }  // namespace
 
 int main(int argc, char* argv[])
 {
-    QApplication app(argc, argv);
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("The capture settings in a window."));
-    parser.addHelpOption();
+    // -platform, -style: single-dash words, as QApplication reads them.
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    const QCommandLineOption help = parser.addHelpOption();
     parser.addOption(QCommandLineOption(QStringLiteral("file"),
                                         QStringLiteral("The settings file to show and edit."),
                                         QStringLiteral("PATH")));
@@ -72,7 +96,34 @@ int main(int argc, char* argv[])
         QStringLiteral("screenshot"),
         QStringLiteral("Save a PNG of the window over a temporary settings file, then exit."),
         QStringLiteral("FILE")));
-    parser.process(app);
+    // The command line is read before the window system is needed, so that
+    // --help and a usage error work without a display. An option this parser
+    // does not know may be one of QApplication's own (-platform, -style):
+    // the command line is judged again once QApplication has taken those out.
+    const auto usageError = [](const QString& message) {
+        QTextStream(stderr) << "settings-window: " << message << "\n"
+                            << "Try 'settings-window --help'.\n";
+        return 2;
+    };
+    {
+        const QCoreApplication commandLine(argc, argv);
+        const bool parsed = parser.parse(QCoreApplication::arguments());
+        if (parser.isSet(help)) {
+            QTextStream(stdout) << parser.helpText();
+            return 0;
+        }
+        const QStringList unknown = unknownToBoth(parser);
+        if (!unknown.isEmpty()) {
+            return usageError(QStringLiteral("unknown option: %1").arg(unknown.join(", ")));
+        }
+        if (!parsed && parser.unknownOptionNames().isEmpty()) {
+            return usageError(parser.errorText());
+        }
+    }
+    QApplication app(argc, argv);
+    if (!parser.parse(QCoreApplication::arguments())) {
+        return usageError(parser.errorText());
+    }
 
     const bool shooting = parser.isSet(QStringLiteral("screenshot"));
     const QString screenshot = parser.value(QStringLiteral("screenshot"));

@@ -293,6 +293,8 @@ QVariant CaptureSettingsModel::Impl::Data(const Row& row, int column, int role) 
             return row.minimum;
         case MaximumRole:
             return row.maximum;
+        case MinimumIsExclusiveRole:
+            return bool(declaration.GetRange().minimum) && declaration.GetRange().minimumExclusive;
         case StoredStateRole:
             return row.stored.state;
         default:
@@ -410,6 +412,7 @@ QHash<int, QByteArray> CaptureSettingsModel::roleNames() const
     names.insert(MinimumRole, "minimum");
     names.insert(MaximumRole, "maximum");
     names.insert(StoredStateRole, "storedState");
+    names.insert(MinimumIsExclusiveRole, "minimumIsExclusive");
     return names;
 }
 

@@ -75,6 +75,8 @@ public:
         /// QString: what the settings hold, "absent", "default", "changed",
         /// "wrong-type", "undecodable", "not-accepted" or "not-settable".
         StoredStateRole,
+        /// bool: the value must be greater than MinimumRole, not equal to it
+        MinimumIsExclusiveRole,
     };
     Q_ENUM(Role)
 

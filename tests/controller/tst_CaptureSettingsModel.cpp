@@ -273,6 +273,8 @@ private slots:
                      bool(declaration.GetRange().minimum));
             QCOMPARE(index.data(Model::MaximumRole).isValid(),
                      bool(declaration.GetRange().maximum));
+            QCOMPARE(index.data(Model::MinimumIsExclusiveRole).toBool(),
+                     declaration.GetRange().minimum && declaration.GetRange().minimumExclusive);
         }
         QCOMPARE(model->index(row, Model::KeyColumn).data().toString(), key);
         QCOMPARE(model->index(row, Model::ValueColumn).data(),

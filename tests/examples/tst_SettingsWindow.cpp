@@ -55,15 +55,27 @@ private:
         return fixture->RunOk({QStringLiteral("get"), key}).out.trimmed();
     }
 
-    // Runs the window's program, offscreen, to save a screenshot into \a file;
-    // false when it did not end within a minute.
-    bool screenshot(QProcess& program, const QString& file) const
+    // Runs the window's program with \a arguments, on the offscreen platform
+    // unless \a offscreen is false; false when it did not end within a
+    // minute.
+    bool run(QProcess& program, const QStringList& arguments, bool offscreen = true) const
     {
         QProcessEnvironment environment = fixture->Environment();
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        if (offscreen) {
+            environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        } else {
+            // No window system at all.
+            environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+            environment.remove(QStringLiteral("DISPLAY"));
+            environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        }
         program.setProcessEnvironment(environment);
-        program.start(QStringLiteral(SETTINGS_WINDOW_PATH), {QStringLiteral("--screenshot"), file});
+        program.start(QStringLiteral(SETTINGS_WINDOW_PATH), arguments);
         return program.waitForFinished(60000);
+    }
+    bool screenshot(QProcess& program, const QString& file) const
+    {
+        return run(program, {QStringLiteral("--screenshot"), file});
     }
 
 private slots:
@@ -147,11 +159,16 @@ private slots:
         const SettingDeclaration::Range range =
             CaptureSettingsCatalog::Declaration(key.toStdString()).GetRange();
         if (auto* spin = qobject_cast<QSpinBox*>(editor)) {
-            QCOMPARE(spin->minimum(), static_cast<int>(range.minimum.value_or(INT_MIN)));
+            QCOMPARE(spin->minimum(), static_cast<int>(range.minimum.value_or(INT_MIN)) +
+                                          (range.minimum && range.minimumExclusive ? 1 : 0));
             QCOMPARE(spin->maximum(), static_cast<int>(range.maximum.value_or(INT_MAX)));
             spin->setValue(choice.toInt());
         } else if (auto* doubleSpin = qobject_cast<QDoubleSpinBox*>(editor)) {
-            QCOMPARE(doubleSpin->minimum(), range.minimum.value_or(doubleSpin->minimum()));
+            if (range.minimum && range.minimumExclusive) {
+                QVERIFY(doubleSpin->minimum() > *range.minimum);
+            } else {
+                QCOMPARE(doubleSpin->minimum(), range.minimum.value_or(doubleSpin->minimum()));
+            }
             doubleSpin->setValue(choice.toDouble());
         } else if (auto* combo = qobject_cast<QComboBox*>(editor)) {
             combo->setCurrentIndex(combo->findText(choice.toString()));
@@ -226,6 +243,30 @@ private slots:
         fixture->RunOk({QStringLiteral("set"), key, value});
 
         QTRY_COMPARE_WITH_TIMEOUT(index.data().toString(), value, 2000);
+    }
+
+    void commandLine_answeredWithoutDisplay_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("output");
+        QTest::newRow("--help") << QStringList{"--help"} << 0 << "--screenshot";
+        QTest::newRow("unknown option") << QStringList{"--no-such-option"} << 2 << "no-such-option";
+        QTest::newRow("missing value") << QStringList{"--file"} << 2 << "--file";
+    }
+    void commandLine_answeredWithoutDisplay()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, status);
+        QFETCH(QString, output);
+        QProcess program;
+        QVERIFY(run(program, arguments, false));
+
+        const QString out = QString::fromLocal8Bit(program.readAllStandardOutput());
+        const QString error = QString::fromLocal8Bit(program.readAllStandardError());
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QVERIFY2(program.exitCode() == status, qPrintable(error));
+        QVERIFY2((status == 0 ? out : error).contains(output), qPrintable(out + error));
     }
 
     void screenshotOption_writesPngOfWindow()
