@@ -1,5 +1,6 @@
 #include "controller/CapturePresetModel.h"
 
+#include "controller/GuardedCall_p.h"
 #include "model/CapturePreset.h"
 #include "presets/CapturePresetManager.h"
 
@@ -26,6 +27,12 @@ struct CapturePresetModel::Impl
     /// an order that changed otherwise resets the model.
     void Sync();
     void OnChanged(const PresetPtr& preset);
+    /// Emits Refused; a slot that throws stays here.
+    void Refuse(const QString& name, const QString& reason)
+    {
+        CallGuarded(QStringLiteral("Announcing the refused edit of the preset \"%1\"").arg(name),
+                    [&] { emit q.Refused(name, reason); });
+    }
 
     CapturePresetModel& q;
     QPointer<CapturePresetManager> manager;
@@ -75,10 +82,17 @@ CapturePresetModel::CapturePresetModel(CapturePresetManager& manager, CaptureMod
     : QAbstractListModel(parent), impl(std::make_unique<Impl>(*this, manager, mode))
 {
     impl->rows = manager.GetAllCapturePresets(mode);
-    connect(&manager, &CapturePresetManager::PresetAdded, this, [this] { impl->Sync(); });
-    connect(&manager, &CapturePresetManager::PresetRemoved, this, [this] { impl->Sync(); });
+    // The manager signals from its stores and from live reload on the event
+    // loop: a view's slot that throws must reach neither.
+    const QString following = QStringLiteral("Following the presets");
+    connect(&manager, &CapturePresetManager::PresetAdded, this,
+            [this, following] { CallGuarded(following, [this] { impl->Sync(); }); });
+    connect(&manager, &CapturePresetManager::PresetRemoved, this,
+            [this, following] { CallGuarded(following, [this] { impl->Sync(); }); });
     connect(&manager, &CapturePresetManager::PresetChanged, this,
-            [this](const PresetPtr& preset) { impl->OnChanged(preset); });
+            [this, following](const PresetPtr& preset) {
+                CallGuarded(following, [&] { impl->OnChanged(preset); });
+            });
     if (QCoreApplication* app = QCoreApplication::instance()) {
         app->installEventFilter(this);
     }
@@ -126,20 +140,20 @@ bool CapturePresetModel::setData(const QModelIndex& index, const QVariant& value
     const PresetPtr preset = impl->rows[index.row()];
     const QString oldName = preset->name;
     if (role != Qt::EditRole && role != NameRole) {
-        emit Refused(oldName, tr("only a preset's name can be changed here"));
+        impl->Refuse(oldName, tr("only a preset's name can be changed here"));
         return false;
     }
     if (!impl->manager) {
-        emit Refused(oldName, tr("the preset manager is gone"));
+        impl->Refuse(oldName, tr("the preset manager is gone"));
         return false;
     }
     if (impl->manager->IsStandardCapturePreset(preset)) {
-        emit Refused(oldName, tr("a standard preset cannot be renamed"));
+        impl->Refuse(oldName, tr("a standard preset cannot be renamed"));
         return false;
     }
     const QString name = value.toString().trimmed();
     if (name.isEmpty()) {
-        emit Refused(oldName, tr("a preset name cannot be empty"));
+        impl->Refuse(oldName, tr("a preset name cannot be empty"));
         return false;
     }
     if (name == oldName) {
@@ -149,12 +163,12 @@ bool CapturePresetModel::setData(const QModelIndex& index, const QVariant& value
         if (impl->manager->RenameCapturePreset(preset, name)) {
             return true;
         }
-        emit Refused(oldName, tr("the preset is no longer in the list"));
+        impl->Refuse(oldName, tr("the preset is no longer in the list"));
     } catch (const std::exception& error) {
-        emit Refused(oldName, tr("the renamed preset could not be stored: %1")
+        impl->Refuse(oldName, tr("the renamed preset could not be stored: %1")
                                   .arg(QString::fromLocal8Bit(error.what())));
     } catch (...) {
-        emit Refused(oldName, tr("the renamed preset could not be stored"));
+        impl->Refuse(oldName, tr("the renamed preset could not be stored"));
     }
     return false;
 }
@@ -177,10 +191,13 @@ bool CapturePresetModel::eventFilter(QObject* watched, QEvent* event)
         QMetaObject::invokeMethod(
             this,
             [this] {
-                if (!impl->rows.isEmpty()) {
+                if (impl->rows.isEmpty()) {
+                    return;
+                }
+                CallGuarded(QStringLiteral("Announcing the presets' translated names"), [this] {
                     emit dataChanged(index(0, 0), index(impl->rows.size() - 1, 0),
                                      {Qt::DisplayRole, Qt::EditRole, NameRole});
-                }
+                });
             },
             Qt::QueuedConnection);
     }

@@ -2,6 +2,7 @@
 
 #include "controller/CaptureSettingsCatalog.h"
 #include "controller/CaptureSettingsWatcher.h"
+#include "controller/GuardedCall_p.h"
 #include "controller/SettingText.h"
 
 #include <QHash>
@@ -70,10 +71,11 @@ bool IsNumber(const QVariant& value)
 }
 
 /// \a value in the form of the declaration's Type where it is another
-/// form of the same thing: the text form (a text field's edit), or a number
-/// of another C++ type that holds the value exactly (QML's numbers are
-/// doubles), or a list of texts for a string list (a QML array). Anything else is left as it is for
-/// the catalog to judge. Throws std::invalid_argument for a text that does not read as the setting.
+/// form of the same thing: the text form (a text field's edit), a number of
+/// another C++ type that holds the value exactly (QML's numbers are
+/// doubles), or a list of texts for a string list (a QML array). Anything
+/// else is left as it is for the catalog to judge. Throws
+/// std::invalid_argument for a text that does not read as the setting.
 QVariant AsSettingForm(const SettingDeclaration& declaration, const QVariant& value)
 {
     const Type type = declaration.GetType();
@@ -208,26 +210,14 @@ struct CaptureSettingsModel::Impl
         entry.stored = std::move(view);
         // Called from setData and ResetToDefault as well as from the
         // watcher: a view's slot that throws must not leave either.
-        try {
-            emit q.dataChanged(q.index(row, 0), q.index(row, ColumnCount - 1));
-        } catch (const std::exception& error) {
-            qWarning("Announcing the changed setting \"%s\" failed: %s", qUtf8Printable(key),
-                     error.what());
-        } catch (...) {
-            qWarning("Announcing the changed setting \"%s\" failed", qUtf8Printable(key));
-        }
+        CallGuarded(QStringLiteral("Announcing the changed setting \"%1\"").arg(key),
+                    [&] { emit q.dataChanged(q.index(row, 0), q.index(row, ColumnCount - 1)); });
     }
 
     void Refuse(const QString& key, const QString& reason)
     {
-        try {
-            emit q.Refused(key, reason);
-        } catch (const std::exception& error) {
-            qWarning("Announcing the refused edit of \"%s\" failed: %s", qUtf8Printable(key),
-                     error.what());
-        } catch (...) {
-            qWarning("Announcing the refused edit of \"%s\" failed", qUtf8Printable(key));
-        }
+        CallGuarded(QStringLiteral("Announcing the refused edit of \"%1\"").arg(key),
+                    [&] { emit q.Refused(key, reason); });
     }
 
     QVariant Data(const Row& row, int column, int role) const;
@@ -432,14 +422,7 @@ QString CaptureSettingsModel::KeyAt(int row) const
 bool CaptureSettingsModel::ResetToDefault(const QString& key)
 {
     QString reason;
-    bool reset = false;
-    try {
-        reset = impl->watcher.Reset(key, &reason);
-    } catch (const std::exception& error) {
-        reason = QString::fromUtf8(error.what());
-    } catch (...) {
-        reason = QStringLiteral("resetting \"%1\" failed for an unknown reason").arg(key);
-    }
+    const bool reset = impl->watcher.Reset(key, &reason);
     impl->Refresh(key);
     if (!reset) {
         impl->Refuse(key, reason);

@@ -1,6 +1,7 @@
 #include "controller/CaptureSettingsWatcher.h"
 
 #include "controller/CaptureSettingsCatalog.h"
+#include "controller/GuardedCall_p.h"
 #include "platform/Application.h"
 #include "platform/QSettingsManager.h"
 #include "platform/SettingsCapabilities.h"
@@ -50,11 +51,8 @@ struct CaptureSettingsWatcher::Impl
             if (!named.isEmpty() && named != key) {
                 keys.append(named);
             }
-            try {
-                emit watcher.SaveFailed(failure, keys);
-            } catch (...) {
-                qWarning("Announcing the failed save of \"%s\" failed", qUtf8Printable(key));
-            }
+            CallGuarded(QStringLiteral("Announcing the failed save of \"%1\"").arg(key),
+                        [&] { emit watcher.SaveFailed(failure, keys); });
         } catch (const std::exception& error) {
             failure = QString::fromUtf8(error.what());
         } catch (...) {
@@ -89,14 +87,9 @@ CaptureSettingsWatcher::CaptureSettingsWatcher(const ICaptureSettingsController&
                 }
                 // The listener runs inside the writer's save or from the
                 // event loop: neither may see a slot's exception.
-                try {
-                    emit SettingChanged(QString::fromStdString(key), impl->StoredValue(key));
-                } catch (const std::exception& error) {
-                    qWarning("Announcing the stored setting \"%s\" failed: %s", key.c_str(),
-                             error.what());
-                } catch (...) {
-                    qWarning("Announcing the stored setting \"%s\" failed", key.c_str());
-                }
+                const QString name = QString::fromStdString(key);
+                CallGuarded(QStringLiteral("Announcing the stored setting \"%1\"").arg(name),
+                            [&] { emit SettingChanged(name, impl->StoredValue(key)); });
             }
         });
 }

@@ -12,12 +12,14 @@
 
 #include <QAbstractItemModelTester>
 #include <QFile>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTranslator>
 #include <QtTest>
 
 #include <memory>
+#include <stdexcept>
 
 using Tavrel::App::QSettingsManager;
 using Tavrel::App::SetSettingsManager;
@@ -241,6 +243,32 @@ private slots:
         QCOMPARE(refused.first().at(0).toString(), QStringLiteral("mine"));
         QCOMPARE(model.index(3, 0).data().toString(), QStringLiteral("mine"));
         QVERIFY(QDir().rmdir(path));
+    }
+
+    void throwingSlots_stayInside()
+    {
+        auto manager = open();
+        manager->AddCapturePreset(userPreset(QStringLiteral("mine"), CaptureMode::MOVIE));
+        CapturePresetModel model(*manager, CaptureMode::MOVIE);
+        connect(&model, &QAbstractItemModel::rowsInserted, this,
+                [] { throw std::runtime_error("a view failed"); });
+        connect(&model, &QAbstractItemModel::dataChanged, this,
+                [] { throw std::runtime_error("a view failed"); });
+        connect(&model, &CapturePresetModel::Refused, this,
+                [] { throw std::runtime_error("a message box failed"); });
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression("^Following the presets failed: a view"));
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression("^Following the presets failed: a view"));
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression("^Announcing the refused edit .* a message"));
+
+        manager->AddCapturePreset(userPreset(QStringLiteral("added"), CaptureMode::MOVIE));
+        QVERIFY(model.setData(model.index(3, 0), QStringLiteral("renamed")));
+        QVERIFY(!model.setData(model.index(0, 0), QStringLiteral("a standard one")));
+
+        QCOMPARE(namesOf(model), namesOf(*manager, CaptureMode::MOVIE));
+        QCOMPARE(model.index(3, 0).data().toString(), QStringLiteral("renamed"));
     }
 };
 
